@@ -1,0 +1,33 @@
+#pragma once
+
+#include <Ostra/Processor.h>
+
+#include <memory>
+
+namespace Ostra::Compressor
+{
+
+// Plumbing shared by the compressor models: owns the model's internal core
+// and hands the per-sample calls to it. A mono sample is processed exactly
+// like a stereo pair of two equal channels.
+template <typename T, typename Core>
+class ModelBase : public Processor<T>
+{
+public:
+    ~ModelBase() override;
+
+    void processMono (T& sample, T sideChain) noexcept final;
+    void processStereo (T& left, T& right, T sideChain) noexcept final;
+    void setSideChain (bool enabled) noexcept final;
+
+    // Gain the compressor applied to the last sample, in dB (0 or below):
+    // after its attack and release, without saturation, output or make-up gain.
+    T getGainReduction() const noexcept;
+
+protected:
+    ModelBase();
+
+    std::unique_ptr<Core> impl;
+};
+
+} // namespace Ostra::Compressor

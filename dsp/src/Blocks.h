@@ -1,0 +1,277 @@
+#pragma once
+
+// Building blocks shared by the compressor models.
+// Internal; not part of the public API. The unit tests include this header
+// directly to check the blocks on their own.
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ostra::detail
+{
+
+// Natural log of the share of a step still left after the stated time:
+// ln 0.01 for "99 %" times, ln 0.367 for classic 1/e time constants.
+// Single-precision constants in both instantiations.
+inline constexpr float kLogResidual99 = -4.605f;
+inline constexpr float kLogResidualE = -1.00239343f;
+inline constexpr float kMilliseconds = 0.001f;
+inline constexpr float kDefaultSampleRate = 44100.0f;
+
+// One-pole coefficient that covers the given share of a step in timeMs.
+// 0 ms (or a rate of 0) gives 1, i.e. no smoothing.
+template <typename T>
+inline T timeToCoefficient (T timeMs, T sampleRate, T logResidual) noexcept
+{
+    if (timeMs == T (0))
+        return T (1);
+    return T (1) - std::exp (logResidual / (timeMs * T (kMilliseconds) * sampleRate));
+}
+
+// 10^(dB/20), through exp (much cheaper than pow).
+template <typename T>
+inline T decibelsToGain (T dB) noexcept
+{
+    constexpr T ln10Over20 = T (0.11512925464970228420);
+    return std::exp (dB * ln10Over20);
+}
+
+// One-pole parameter smoother that lands exactly on its target: once the glide
+// stalls in floating point (or alternates between two values) the next step
+// returns the target itself.
+template <typename T>
+struct Smoother
+{
+    T sampleRate = T (kDefaultSampleRate);
+    T timeMs;
+    T coefficient = T (1);
+    T current;
+    T previous = T (1);
+    T logResidual;
+
+    Smoother (T time, T initial, T residual) noexcept
+        : timeMs (time), current (initial), logResidual (residual)
+    {
+        init (sampleRate);
+    }
+
+    // Keeps the output; re-arms the stall detection.
+    void init (T rate) noexcept
+    {
+        sampleRate = rate;
+        coefficient = timeToCoefficient (timeMs, sampleRate, logResidual);
+        previous = current == T (0) ? T (1) : -current;
+    }
+
+    void setTime (T time) noexcept
+    {
+        timeMs = time;
+        coefficient = timeToCoefficient (timeMs, sampleRate, logResidual);
+    }
+
+    T process (T target) noexcept
+    {
+        // current + 1 * (target - current) can miss the target by an ulp.
+        const T candidate = coefficient == T (1) ? target : current + coefficient * (target - current);
+        if (candidate == previous)
+        {
+            previous = target;
+            current = target;
+        }
+        else
+        {
+            previous = current;
+            current = candidate;
+        }
+        return current;
+    }
+
+    // Plain one-pole step for signals rather than parameters: the landing
+    // above would fire on any input that repeats with period 2 (the glide
+    // then alternates between two values) and throw the output onto the
+    // momentary input.
+    T track (T input) noexcept
+    {
+        current += coefficient * (input - current);
+        return current;
+    }
+};
+
+// Attack/release follower: the attack side while the input is above the
+// state, the release side while it is below. A NaN input leaves it unchanged.
+template <typename T>
+struct Envelope
+{
+    T sampleRate = T (kDefaultSampleRate);
+    T attackMs;
+    T releaseMs;
+    T attackCoefficient = T (1);
+    T releaseCoefficient = T (1);
+    T state;
+    T logResidual;
+
+    Envelope (T attack, T release, T initial, T residual) noexcept
+        : attackMs (attack), releaseMs (release), state (initial), logResidual (residual)
+    {
+        init (sampleRate);
+    }
+
+    void init (T rate) noexcept
+    {
+        sampleRate = rate;
+        attackCoefficient = coefficientFor (attackMs);
+        releaseCoefficient = coefficientFor (releaseMs);
+    }
+
+    T coefficientFor (T timeMs) const noexcept { return timeToCoefficient (timeMs, sampleRate, logResidual); }
+
+    void setAttack (T timeMs) noexcept
+    {
+        attackMs = timeMs;
+        attackCoefficient = coefficientFor (timeMs);
+    }
+
+    void setRelease (T timeMs) noexcept
+    {
+        releaseMs = timeMs;
+        releaseCoefficient = coefficientFor (timeMs);
+    }
+
+    T process (T x) noexcept
+    {
+        if (x > state)
+            state += attackCoefficient * (x - state);
+        else if (x < state)
+            state += releaseCoefficient * (x - state);
+        return state;
+    }
+};
+
+template <typename T>
+struct Saturator
+{
+    static void process (T& x) noexcept { x = std::tanh (x); }
+};
+
+// Stereo compressor core: detector, gain computer with optional soft knee,
+// ballistics in dB, an optional saturation stage driven by the amount of gain
+// reduction, and the gain itself. The owning model writes the fields directly.
+template <typename T>
+struct CompressorStereo
+{
+    T ratio = T (1);
+    T threshold = T (0);
+    T gainReduction = T (0); // dB, 0 or below
+    T kneeWidth = T (0);     // 0 is a hard knee
+    T kneeLow = T (0);
+    T kneeHigh = T (0);
+    bool saturate = false;
+    T saturationDrive = T (0);
+    T saturationRange = T (-12); // reduction (dB) at which the saturation amount reaches 1
+    bool rmsDetection = false;
+    bool sideChain = false;
+    T floorDb = T (-96);
+    T floorLinear = decibelsToGain (T (-96));
+
+    Envelope<T> gainEnvelope { T (0), T (0), T (0), T (kLogResidual99) };
+    Envelope<T> saturationGain { T (0), T (1), T (1), T (kLogResidualE) };
+    Smoother<T> saturationAmount { T (20), T (0), T (kLogResidual99) };
+    Smoother<T> rmsSmoother { T (30), T (0), T (kLogResidualE) };
+    Smoother<T> ratioSmoother { T (20), T (1), T (kLogResidual99) };
+    Smoother<T> thresholdSmoother { T (20), T (0), T (kLogResidual99) };
+
+    // Recomputes coefficients only; no state is cleared.
+    void init (float sampleRate) noexcept
+    {
+        const T rate = T (sampleRate);
+        gainEnvelope.init (rate);
+        saturationGain.init (rate);
+        saturationAmount.init (rate);
+        rmsSmoother.init (rate);
+        ratioSmoother.init (rate);
+        thresholdSmoother.init (rate);
+    }
+
+    // Knee bounds follow the threshold target, not its glide.
+    void updateKnee() noexcept
+    {
+        kneeLow = threshold - kneeWidth / T (2);
+        kneeHigh = threshold + kneeWidth / T (2);
+    }
+
+    T levelDb (T detector) const noexcept
+    {
+        return detector < floorLinear ? floorDb : T (20) * std::log10 (detector);
+    }
+
+    // Wanted reduction in dB (>= 0) for a level x. The knee uses the stored
+    // bounds, the straight part the (smoothed) threshold passed in.
+    static T wantedReduction (T x, T thresholdDb, T slope, T width, T low, T high) noexcept
+    {
+        T gain;
+        if (width > T (0) && low < x && x < high)
+        {
+            const T over = x - low;
+            gain = -slope * over * over / (T (2) * width);
+        }
+        else
+        {
+            gain = (thresholdDb - x) * slope;
+        }
+        return -std::min (T (0), gain);
+    }
+
+    static T rectifiedMean (T left, T right) noexcept { return (std::abs (left) + std::abs (right)) * T (0.5); }
+
+    void process (T& left, T& right, T sideChainSample) noexcept
+    {
+        T detector = sideChain ? std::abs (sideChainSample) : rectifiedMean (left, right);
+        if (rmsDetection)
+        {
+            const T meanSquare = rmsSmoother.track (detector * detector);
+            detector = std::sqrt (std::max (meanSquare, T (0)));
+        }
+
+        const T level = levelDb (detector);
+        const T smoothedThreshold = thresholdSmoother.process (threshold);
+        const T smoothedRatio = ratioSmoother.process (ratio);
+        const T slope = T (1) - T (1) / smoothedRatio;
+
+        const T wanted = wantedReduction (level, smoothedThreshold, slope, kneeWidth, kneeLow, kneeHigh);
+        gainReduction = -gainEnvelope.process (wanted);
+
+        if (saturate)
+            applySaturation (left, right);
+
+        const T gain = decibelsToGain (gainReduction);
+        left *= gain;
+        right *= gain;
+    }
+
+    // Blends tanh-shaped signal in by the (smoothed) saturation amount. The
+    // shaper's gain tanh(a)/a is followed instantly upwards and over 1 ms
+    // downwards; at silence the ratio is NaN and the follower holds.
+    void applySaturation (T& left, T& right) noexcept
+    {
+        const T amount = std::max (saturationRange, gainReduction) / saturationRange * saturationDrive;
+        const T level = rectifiedMean (left, right);
+        const T wet = std::sqrt (saturationAmount.process (amount));
+
+        T shaped = level;
+        Saturator<T>::process (shaped);
+        const T shaperGain = saturationGain.process (shaped / level);
+
+        left = left * (T (1) - wet) + shaperGain * left * wet;
+        right = right * (T (1) - wet) + shaperGain * right * wet;
+    }
+};
+
+// Maps an enumeration value onto a table index, clamping out-of-range values
+// to the nearest entry.
+template <typename Enum, typename Value, int Count>
+inline const Value& lookUp (const Value (&table)[Count], Enum value) noexcept
+{
+    return table[std::clamp (static_cast<int> (value), 0, Count - 1)];
+}
+
+} // namespace Ostra::detail

@@ -1,0 +1,150 @@
+#include <Ostra/Compressor/Vca.h>
+
+#include "Blocks.h"
+#include "ModelBase.h"
+#include "VcaBlocks.h"
+
+namespace Ostra
+{
+namespace detail
+{
+
+template <typename T>
+struct VcaCore
+{
+    CompressorStereo<T> compressor;
+    T makeUp = T (1);
+    Smoother<T> makeUpSmoother { T (20), T (1), T (kLogResidual99) };
+    StereoBiquad<T> highPass;
+    CrestDetector<T> crest;
+    Envelope<T> autoRelease { T (100), T (10), T (0), T (kLogResidualE) };
+    bool autoReleaseEnabled = false;
+    T autoReleaseMinMs = T (100);
+    T autoReleaseMaxMs = T (2400);
+    bool highPassEnabled = false;
+
+    VcaCore() noexcept
+    {
+        compressor.rmsDetection = true;
+        compressor.rmsSmoother.setTime (T (0.5));
+    }
+
+    void processStereo (T& left, T& right, T sideChain) noexcept
+    {
+        if (highPassEnabled)
+            highPass.process (left, right);
+
+        const T detector = compressor.sideChain ? std::abs (sideChain) : compressor.rectifiedMean (left, right);
+        crest.process (detector * detector);
+
+        if (autoReleaseEnabled)
+        {
+            const T target = autoReleaseTargetMs (crest.crestDb(), autoReleaseMinMs, autoReleaseMaxMs);
+            compressor.gainEnvelope.setRelease (autoRelease.process (target));
+        }
+
+        compressor.process (left, right, sideChain);
+
+        const T gain = makeUpSmoother.process (makeUp);
+        left *= gain;
+        right *= gain;
+    }
+};
+
+namespace
+{
+constexpr double attackTimesMs[] = { 0.1, 0.3, 1.0, 3.0, 10.0, 30.0 };
+struct VcaRelease
+{
+    double timeMs;
+    bool automatic;
+};
+constexpr VcaRelease releases[] = { { 100, false }, { 300, false }, { 600, false }, { 1200, false }, { 2400, false }, { 0, true } };
+
+struct VcaRatio
+{
+    double ratio;
+    double kneeWidthDb;
+};
+constexpr VcaRatio ratios[] = { { 2, 0 }, { 4, 12 }, { 10, 24 }, { 20, 36 } };
+
+constexpr double highPassFrequenciesHz[] = { 20.0, 30.0, 60.0, 105.0, 125.0, 185.0 };
+} // namespace
+
+} // namespace detail
+
+namespace Compressor
+{
+
+template <typename T>
+Vca<T>::Vca() = default;
+
+template <typename T>
+void Vca<T>::init (float sampleRate) noexcept
+{
+    impl->highPass.init (sampleRate);
+    impl->compressor.init (sampleRate);
+    impl->crest.init (sampleRate);
+    impl->autoRelease.init (T (sampleRate));
+    impl->makeUpSmoother.init (T (sampleRate));
+}
+
+template <typename T>
+void Vca<T>::setAttack (AttackType attack) noexcept
+{
+    impl->compressor.gainEnvelope.setAttack (T (detail::lookUp (detail::attackTimesMs, attack)));
+}
+
+template <typename T>
+void Vca<T>::setRelease (ReleaseType release) noexcept
+{
+    // The automatic release stores 0 ms here; processing then rewrites the
+    // release time every sample.
+    const auto& entry = detail::lookUp (detail::releases, release);
+    impl->compressor.gainEnvelope.setRelease (T (entry.timeMs));
+    impl->autoReleaseEnabled = entry.automatic;
+}
+
+template <typename T>
+void Vca<T>::setRatio (RatioType ratio) noexcept
+{
+    const auto& entry = detail::lookUp (detail::ratios, ratio);
+    impl->compressor.ratio = T (entry.ratio);
+    impl->compressor.kneeWidth = T (entry.kneeWidthDb);
+    impl->compressor.updateKnee();
+}
+
+template <typename T>
+void Vca<T>::setThreshold (T dB) noexcept
+{
+    impl->compressor.threshold = dB;
+    impl->compressor.updateKnee();
+}
+
+template <typename T>
+void Vca<T>::setMakeUp (T dB) noexcept
+{
+    impl->makeUp = detail::decibelsToGain (dB);
+}
+
+template <typename T>
+void Vca<T>::setHpfFrequency (HpfFrequencyType frequency) noexcept
+{
+    impl->highPass.frequency = T (detail::lookUp (detail::highPassFrequenciesHz, frequency));
+    impl->highPass.design();
+    impl->highPassEnabled = true;
+}
+
+template <typename T>
+void Vca<T>::setHpfEnabled (bool enabled) noexcept
+{
+    impl->highPassEnabled = enabled;
+}
+
+template class ModelBase<float, detail::VcaCore<float>>;
+template class ModelBase<double, detail::VcaCore<double>>;
+template class Vca<float>;
+template class Vca<double>;
+
+} // namespace Compressor
+} // namespace Ostra
