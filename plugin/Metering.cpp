@@ -1,0 +1,74 @@
+// Values published for the editor: the VCA gain-reduction needle and the output peaks.
+#include "PluginProcessor.h"
+#include "EngineCurves.h"
+
+namespace
+{
+/** Needle position for a gain reduction in dB (0 at rest gives 0.742). */
+float needlePosition (double gainReductionDb) noexcept
+{
+    const double v = std::pow (10.0, (gainReductionDb - 2.15) / 20.0);
+    double p = 0.3941142 * v + 0.000265126;
+    p = 1.47376 * v * v + p;
+    p = -2.784559 * std::pow (v, 3.0) + p;
+    p = 3.744436 * std::pow (v, 4.0) + p;
+    p = -1.828593 * std::pow (v, 5.0) + p;
+    return juce::jlimit (0.0f, 1.0f, static_cast<float> (p));
+}
+} // namespace
+
+float gainReductionNeedlePosition (double gainReductionDb) noexcept
+{
+    return needlePosition (gainReductionDb);
+}
+
+void GuipluginAudioProcessor::prepareMeters (double hostRate, int blockLength, float oversampledRate)
+{
+    for (auto& detector : rmsDetectors)
+        detector.initialize (static_cast<float> (hostRate), static_cast<float> (blockLength));
+
+    for (auto& follower : peakFollowers)
+    {
+        if (follower == nullptr)
+            follower = std::make_unique<PeakLevelFollower>();
+
+        follower->initialise (oversampledRate);
+    }
+}
+
+void GuipluginAudioProcessor::feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    float rms = 0.0f;
+    const int n = buffer.getNumSamples();
+
+    if (n > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
+    {
+        double sum = 0.0;
+        const auto* x = buffer.getReadPointer (0);
+
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<double> (x[i]) * static_cast<double> (x[i]);
+
+        rms = static_cast<float> (std::sqrt (sum / n));
+    }
+
+    rmsDetectors[2].push (rms);
+}
+
+void GuipluginAudioProcessor::publishMeters (const juce::dsp::AudioBlock<float>& mixedBlock) noexcept
+{
+    gainReductionNeedle.store (needlePosition (static_cast<double> (vcaCompressor.getGainReduction())));
+
+    const auto channels = juce::jmin<size_t> (getTotalNumOutputChannels() > 1 ? 2 : 1, mixedBlock.getNumChannels());
+    const auto n = mixedBlock.getNumSamples();
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto& follower = *peakFollowers[ch];
+        auto& level = meterLevels[2 + ch].primary;
+        const auto* x = mixedBlock.getChannelPointer (ch);
+
+        for (size_t i = 0; i < n; ++i)
+            level.store (follower.process (x[i]));
+    }
+}

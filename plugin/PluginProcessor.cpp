@@ -1,0 +1,80 @@
+#include "PluginProcessor.h"
+
+#include "ProcessorPresetManager.h"
+#include "StateStream.h"
+
+namespace
+{
+juce::File presetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Norvale/Presets/Tarvo2/");
+}
+} // namespace
+
+GuipluginAudioProcessor::GuipluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // The band split of the width stage is designed once, for 44.1 kHz, and never redesigned.
+    const auto lowPass = juce::dsp::IIR::Coefficients<float>::makeFirstOrderLowPass (44100.0, 300.0f);
+    const auto highPass = juce::dsp::IIR::Coefficients<float>::makeFirstOrderHighPass (44100.0, 300.0f);
+
+    for (auto& f : widthLowPass)
+        f.coefficients = lowPass;
+    for (auto& f : widthHighPass)
+        f.coefficients = highPass;
+
+    parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
+
+    for (int i = 0; i < 11; ++i)
+        raw.knob[i] = parameters->getRawParameterValue ("knob" + juce::String (i + 1));
+    raw.h1h2 = parameters->getRawParameterValue ("H1H2 power");
+    raw.power = parameters->getRawParameterValue ("poweR power");
+    raw.oversampling = parameters->getRawParameterValue ("os");
+
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
+}
+
+GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
+
+bool GuipluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out;
+}
+
+void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState() first mirrors every parameter into the tree, so a save that follows a
+    // parameter change at once still holds the new value.
+    juce::MemoryOutputStream stream (destData, false);
+    parameters->copyState().writeToStream (stream);
+}
+
+void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0 || ! isCompleteStateStream (data, static_cast<size_t> (sizeInBytes)))
+        return;
+
+    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+
+    if (tree.isValid())
+        parameters->replaceState (tree);
+}
+
+juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GuipluginAudioProcessor();
+}

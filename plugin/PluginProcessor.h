@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <Ostra/Compressor/Fet.h>
+#include <Ostra/Compressor/Vca.h>
+
+#include "LevelMeters.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ProcessorPresetManager;
+
+/** The Tarvo2 plug-in instance: buses, parameters, saved state and the audio engine. */
+class GuipluginAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** One published meter value; the editor reads `primary`. */
+    struct Level
+    {
+        std::atomic<float> secondary { 0.0f };
+        std::atomic<float> primary { 0.0f };
+    };
+
+    GuipluginAudioProcessor();
+    ~GuipluginAudioProcessor() override;
+
+    const juce::String getName() const override { return "Tarvo2"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The fourteen host parameters, in host index order. */
+    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    std::atomic<float> gainReductionNeedle { 0.0f };
+    Level meterLevels[4];
+
+    Ostra::Compressor::Vca<float> vcaCompressor;
+    Ostra::Compressor::Fet<float> fetCompressor;
+
+    juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
+
+    juce::dsp::IIR::Filter<float> thumpPeak[2];
+    juce::dsp::IIR::Filter<float> mudCutFilter[2];
+    juce::dsp::IIR::Filter<float> airzShelf[2];
+    juce::dsp::IIR::Filter<float> thumpDip[2];
+
+    juce::dsp::LadderFilter<float> boomLadder;
+
+    juce::dsp::IIR::Filter<float> widthLowPass[2];
+    juce::dsp::IIR::Filter<float> widthHighPass[2];
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
+
+    juce::AudioBuffer<float> widthCopyBuffer;
+
+    int currentOversamplingIndex = -1;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> boomOversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> dryOversampler;
+
+    std::array<std::unique_ptr<PeakLevelFollower>, 4> peakFollowers;
+    RMSLevelDetector rmsDetectors[4];
+
+    juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain, boomGain;
+
+private:
+    /** The parameter values the engine reads once per block. */
+    struct BlockSettings
+    {
+        float wetDry, inputGainDb, mudCut, heat, pop, crush, outputGainDb, boomDb, thump, airz, width;
+        bool h1h2;
+    };
+
+    BlockSettings readSettings() const noexcept;
+    void setGainTargets (const BlockSettings&) noexcept;
+    void processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings&) noexcept;
+
+    // Channel strip
+    void prepareChannelStrip (float oversampledRate);
+    void configureCompressors (const BlockSettings&) noexcept;
+    void designThumpFilters (const BlockSettings&, double stripRate);
+    void designMudAndAirzFilters (const BlockSettings&, double stripRate);
+    void runChannelStrip (juce::dsp::AudioBlock<float>& block, const BlockSettings&) noexcept;
+    void resetStripFilters() noexcept;
+
+    // Stereo width
+    void applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
+
+    // Metering
+    void prepareMeters (double hostRate, int blockLength, float oversampledRate);
+    void feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept;
+    void publishMeters (const juce::dsp::AudioBlock<float>& mixedBlock) noexcept;
+
+    int oversamplingFactor() const noexcept { return 1 << juce::jmax (0, currentOversamplingIndex); }
+    int engineChannels (const juce::AudioBuffer<float>& buffer) const noexcept;
+
+    /** Largest block the host announced in its last prepareToPlay; longer blocks are
+        processed in pieces of this length, so no internal buffer is ever overrun. */
+    int maximumBlockSize = 0;
+    double hostSampleRate = 44100.0;
+    int preparedChannels = 0;
+
+    struct ParameterValues
+    {
+        std::atomic<float>* knob[11] {};
+        std::atomic<float>* h1h2 = nullptr;
+        std::atomic<float>* power = nullptr;
+        std::atomic<float>* oversampling = nullptr;
+    } raw;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)
+};

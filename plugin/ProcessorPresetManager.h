@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "FileQuestion.h"
+
+class GuipluginAudioProcessor;
+
+/** Knows the preset folder and writes preset files. A preset file holds exactly the
+    processor's saved state. The current preset name and its modified mark live in the
+    state tree, so they travel with host projects and inside every preset. */
+class ProcessorPresetManager
+{
+public:
+    ProcessorPresetManager (GuipluginAudioProcessor& owner,
+                            juce::AudioProcessorValueTreeState* state,
+                            const juce::File& directory,
+                            const juce::String& extension);
+
+    /** Saves the current state as a preset. With an empty file the user is asked for one;
+        if the user cancels, nothing changes. `excludedListener` is not told about the
+        name and modified-mark changes the save makes. */
+    void savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file);
+
+    /** "New Preset.rcp", or the first free "New Preset(n).rcp" in the preset folder. */
+    juce::File suggestNewPresetFile() const;
+
+    GuipluginAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState* parameters;
+    const juce::Identifier presetModifiedId { "Preset_Has_Been_Modified" };
+    const juce::Identifier currentPresetId { "Current_Selected_Preset" };
+    juce::StringArray presetFiles;
+    juce::File presetDirectory;
+    juce::String presetExtension;
+
+    /** How this manager, and the preset box on it, ask the user for files. */
+    FileAsker askForFile = defaultFileAsker();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ProcessorPresetManager)
+};

@@ -1,0 +1,193 @@
+// The per-block flow: input gain, three up-samplers (main, Boom, dry), the channel strip,
+// the mix at the oversampled rate, one down-sampler, the width stage and the meters.
+#include "PluginProcessor.h"
+
+namespace
+{
+using Oversampler = juce::dsp::Oversampling<float>;
+
+std::unique_ptr<Oversampler> makeOversampler (int channels, int stages, int maximumBlock)
+{
+    auto o = std::make_unique<Oversampler> (static_cast<size_t> (channels), static_cast<size_t> (stages),
+                                            Oversampler::filterHalfBandPolyphaseIIR, true, false);
+    o->initProcessing (static_cast<size_t> (maximumBlock));
+    return o;
+}
+
+/** Input and output gain: dB to a linear factor, silent at or below -100 dB. */
+float gainFromDecibels (float dB) noexcept
+{
+    return juce::Decibels::decibelsToGain (dB);
+}
+
+void addInto (juce::dsp::AudioBlock<float>& destination, const juce::dsp::AudioBlock<float>& source) noexcept
+{
+    const auto channels = juce::jmin (destination.getNumChannels(), source.getNumChannels());
+    const auto length = static_cast<int> (juce::jmin (destination.getNumSamples(), source.getNumSamples()));
+
+    for (size_t ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::add (destination.getChannelPointer (ch), source.getChannelPointer (ch), length);
+}
+} // namespace
+
+int GuipluginAudioProcessor::engineChannels (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return juce::jmin (buffer.getNumChannels(), preparedChannels, 2);
+}
+
+void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (sampleRate <= 0.0 || ! std::isfinite (sampleRate))
+        sampleRate = 44100.0;
+
+    hostSampleRate = sampleRate;
+    maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    preparedChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+
+    const int index = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
+
+    mainOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
+    boomOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
+    dryOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
+
+    currentOversamplingIndex = index;
+    setLatencySamples (static_cast<int> (mainOversampler->getLatencyInSamples()));
+
+    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (sampleRate);
+
+    resetStripFilters();
+    for (auto& f : widthLowPass)
+        f.reset();
+    for (auto& f : widthHighPass)
+        f.reset();
+
+    prepareChannelStrip (oversampledRate);
+
+    const auto channels = static_cast<juce::uint32> (preparedChannels);
+    const auto block = static_cast<juce::uint32> (maximumBlockSize);
+    boomLadder.prepare ({ static_cast<float> (sampleRate), block, channels });
+
+    const juce::dsp::ProcessSpec hostSpec { sampleRate, block, channels };
+    const juce::dsp::ProcessSpec oversampledSpec { oversampledRate, block * static_cast<juce::uint32> (oversamplingFactor()), channels };
+
+    inputGain.setRampDurationSeconds (0.02);
+    inputGain.prepare (hostSpec);
+
+    for (auto* gain : { &outputGain, &dryGain, &wetGain, &boomGain })
+    {
+        gain->setRampDurationSeconds (0.02);
+        gain->prepare (oversampledSpec);
+    }
+
+    widthCopyBuffer.setSize (preparedChannels, maximumBlockSize, false, false, true);
+
+    prepareMeters (sampleRate, maximumBlockSize, oversampledRate);
+}
+
+void GuipluginAudioProcessor::releaseResources()
+{
+    resetStripFilters();
+    for (auto& f : widthLowPass)
+        f.reset();
+    for (auto& f : widthHighPass)
+        f.reset();
+    boomLadder.reset();
+}
+
+GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readSettings() const noexcept
+{
+    BlockSettings s {};
+    s.wetDry = raw.knob[0]->load();
+    s.inputGainDb = raw.knob[1]->load();
+    s.mudCut = raw.knob[2]->load();
+    s.heat = raw.knob[3]->load();
+    s.pop = raw.knob[4]->load();
+    s.crush = raw.knob[5]->load();
+    s.outputGainDb = raw.knob[6]->load();
+    s.boomDb = raw.knob[7]->load();
+    s.thump = raw.knob[8]->load();
+    s.airz = raw.knob[9]->load();
+    s.width = raw.knob[10]->load();
+    s.h1h2 = raw.h1h2->load() != 0.0f;
+    return s;
+}
+
+void GuipluginAudioProcessor::setGainTargets (const BlockSettings& s) noexcept
+{
+    inputGain.setGainLinear (gainFromDecibels (s.inputGainDb));
+    boomGain.setGainLinear (gainFromDecibels (s.boomDb));
+    wetGain.setGainLinear (s.wetDry / 100.0f);
+    dryGain.setGainLinear (1.0f - s.wetDry / 100.0f);
+    outputGain.setGainLinear (gainFromDecibels (s.outputGainDb));
+}
+
+void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    const int wantedIndex = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
+
+    if (wantedIndex != currentOversamplingIndex || mainOversampler == nullptr)
+        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : numSamples);
+
+    if (raw.power->load() != 0.0f)
+        return;
+
+    if (numSamples == 0 || engineChannels (buffer) == 0)
+        return;
+
+    const auto settings = readSettings();
+    setGainTargets (settings);
+    configureCompressors (settings);
+
+    const double stripRate = static_cast<double> (static_cast<float> (oversamplingFactor() * hostSampleRate));
+    designThumpFilters (settings, stripRate);
+    boomLadder.setCutoffFrequencyHz (80.0f);
+    boomLadder.setResonance (0.4f);
+    designMudAndAirzFilters (settings, stripRate);
+
+    // Blocks longer than the host announced run in pieces that fit the prepared buffers.
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        const int length = juce::jmin (maximumBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), engineChannels (buffer), start, length);
+        processPiece (piece, settings);
+    }
+}
+
+void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings& settings) noexcept
+{
+    juce::dsp::AudioBlock<float> hostBlock (hostPiece);
+    inputGain.process (juce::dsp::ProcessContextReplacing<float> (hostBlock));
+
+    auto main = mainOversampler->processSamplesUp (hostBlock);
+    auto boom = boomOversampler->processSamplesUp (hostBlock);
+    auto dry = dryOversampler->processSamplesUp (hostBlock);
+
+    feedInputRms (hostPiece);
+
+    boomLadder.process (juce::dsp::ProcessContextReplacing<float> (boom));
+    boomGain.process (juce::dsp::ProcessContextReplacing<float> (boom));
+
+    runChannelStrip (main, settings);
+
+    addInto (main, boom);
+
+    dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
+    wetGain.process (juce::dsp::ProcessContextReplacing<float> (main));
+    outputGain.process (juce::dsp::ProcessContextReplacing<float> (main));
+
+    addInto (main, dry);
+
+    mainOversampler->processSamplesDown (hostBlock);
+
+    if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
+        applyWidth (hostPiece, settings.width);
+
+    publishMeters (main);
+}

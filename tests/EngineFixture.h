@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ProcessorFixture.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+/** A processor prepared like a host would, plus helpers to push signals through it. */
+class Engine
+{
+public:
+    explicit Engine (int channels = 2, double rate = 48000.0, int block = 512)
+        : sampleRate (rate), blockSize (block)
+    {
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        processor.setBusesLayout (layout);
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    void set (const juce::String& id, float value) { testutil::setReal (processor, id, value); }
+
+    /** Processes the buffer in place, in host blocks of at most `block` samples. */
+    void process (juce::AudioBuffer<float>& buffer, int block = 0)
+    {
+        block = block > 0 ? block : blockSize;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += block)
+        {
+            const int n = juce::jmin (block, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            processor.processBlock (piece, midi);
+        }
+    }
+
+    /** Runs silence long enough for every gain ramp and glide to settle. */
+    void settle (int samples = 8192)
+    {
+        juce::AudioBuffer<float> silence (processor.getTotalNumOutputChannels(), samples);
+        silence.clear();
+        process (silence);
+    }
+
+    GuipluginAudioProcessor processor;
+    double sampleRate;
+    int blockSize;
+};
+
+inline juce::AudioBuffer<float> noise (int channels, int samples, float level = 0.25f, unsigned seed = 7)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    juce::AudioBuffer<float> b (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, dist (rng));
+
+    return b;
+}
+
+inline juce::AudioBuffer<float> sine (int channels, int samples, double frequency, double rate,
+                                      float level = 0.5f, bool sideOnly = false)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const auto v = level * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+        for (int ch = 0; ch < channels; ++ch)
+            b.setSample (ch, i, sideOnly && ch == 1 ? -v : v);
+    }
+
+    return b;
+}
+
+inline float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    float worst = 0.0f;
+
+    for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = from; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+    return worst;
+}
+
+inline float peak (const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    float p = 0.0f;
+    for (int i = from; i < to; ++i)
+        p = juce::jmax (p, std::abs (b.getSample (channel, i)));
+    return p;
+}

@@ -1,0 +1,388 @@
+#include "EngineFixture.h"
+
+#include "EngineCurves.h"
+
+namespace
+{
+constexpr int rampSamples48k = 960;   // 20 ms at 48 kHz
+}
+
+TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
+{
+    Engine e;
+    e.set ("os", 2.0f);
+    e.set ("poweR power", 1.0f);
+    e.set ("knob2", 12.0f);
+
+    const auto input = noise (2, 4096);
+    auto output = input;
+    e.process (output);
+
+    EXPECT_EQ (maxDifference (input, output), 0.0f);
+    EXPECT_GT (e.processor.getLatencySamples(), 0);
+    EXPECT_EQ (e.processor.currentOversamplingIndex, 2);
+}
+
+TEST (Engine, LatencyFollowsTheOversamplingChoice)
+{
+    // Recorded latencies of the half-band IIR cascades (maximum quality, fractional).
+    const int expected[] = { 0, 3, 4, 4 };
+
+    for (int index = 0; index < 4; ++index)
+    {
+        SCOPED_TRACE (index);
+        Engine e;
+        e.set ("os", (float) index);
+        e.settle (512);
+        EXPECT_EQ (e.processor.getLatencySamples(), expected[index]);
+        EXPECT_EQ (e.processor.mainOversampler->getOversamplingFactor(), size_t (1) << index);
+    }
+}
+
+TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
+{
+    Engine e;
+    e.set ("knob1", 0.0f);
+    e.settle();
+    EXPECT_EQ (e.processor.getLatencySamples(), 0);
+
+    auto loud = noise (2, 2048, 0.5f);
+    e.process (loud);
+    EXPECT_GT (e.processor.meterLevels[2].primary.load(), 0.1f);
+
+    e.set ("os", 3.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    e.process (silence);
+
+    EXPECT_EQ (e.processor.currentOversamplingIndex, 3);
+    EXPECT_GT (e.processor.getLatencySamples(), 0);
+    // The rebuild cleared the meters and every filter, so silence stays exactly silent.
+    EXPECT_EQ (e.processor.meterLevels[2].primary.load(), 0.0f);
+    EXPECT_EQ (peak (silence, 0, 0, 512), 0.0f);
+}
+
+TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
+{
+    Engine e;
+    e.set ("knob1", 0.0f);   // dry path only: input gain and dry gain both ramp from 0
+
+    juce::AudioBuffer<float> dc (2, 2048);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.5f, 2048);
+    e.process (dc, 2048);
+
+    EXPECT_NEAR (dc.getSample (0, 0), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (dc.getSample (0, rampSamples48k / 2), 0.5f * 0.25f, 2.0e-3f);   // both ramps half way
+    EXPECT_NEAR (dc.getSample (0, rampSamples48k + 10), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (dc.getSample (1, 2047), 0.5f, 1.0e-5f);
+}
+
+TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
+{
+    for (float outputGain : { 0.0f, -30.0f, -100.0f })
+    {
+        SCOPED_TRACE (outputGain);
+        Engine e;
+        e.set ("knob1", 0.0f);
+        e.set ("knob7", outputGain);
+        e.set ("knob4", 2.0f);
+        e.set ("knob5", 30.0f);
+        e.settle();
+
+        const auto input = noise (2, 4096);
+        auto output = input;
+        e.process (output);
+        EXPECT_LT (maxDifference (input, output), 1.0e-5f);
+    }
+}
+
+TEST (Engine, OutputGainAtMinimumSilencesOnlyTheWetPart)
+{
+    struct Case { float wetDry; float expectedGain; };
+
+    for (auto c : { Case { 100.0f, 0.0f }, Case { 50.0f, 0.5f }, Case { 25.0f, 0.75f } })
+    {
+        SCOPED_TRACE (c.wetDry);
+        Engine e;
+        e.set ("knob1", c.wetDry);
+        e.set ("knob7", -100.0f);
+        e.settle();
+
+        const auto input = noise (2, 4096);
+        auto output = input;
+        e.process (output);
+
+        auto expected = input;
+        expected.applyGain (c.expectedGain);
+        EXPECT_LT (maxDifference (expected, output), 1.0e-5f);
+    }
+}
+
+TEST (Engine, BoomAddsItsPathWithItsLinearGain)
+{
+    // The Boom path is linear and independent of the strip, so renders at three Boom
+    // settings differ by (g(b) - g(-20 dB)) times one and the same ladder signal.
+    auto render = [] (float boomDb)
+    {
+        Engine e;
+        e.set ("knob8", boomDb);
+        auto b = sine (2, 8192, 60.0, 48000.0, 0.05f);
+        e.process (b);
+        return b;
+    };
+
+    const auto atMinus20 = render (-20.0f), at0 = render (0.0f), atPlus20 = render (20.0f);
+
+    double dot0 = 0.0, dot20 = 0.0, energy0 = 0.0;
+    for (int i = 2048; i < 8192; ++i)
+    {
+        const double d0 = at0.getSample (0, i) - atMinus20.getSample (0, i);
+        const double d20 = atPlus20.getSample (0, i) - atMinus20.getSample (0, i);
+        dot0 += d0 * d0;
+        dot20 += d20 * d0;
+        energy0 += d0 * d0;
+    }
+
+    ASSERT_GT (energy0, 1.0e-3);
+    // (10 - 0.1) / (1 - 0.1) = 11: the -20 dB setting contributes 0.1 of the path.
+    EXPECT_NEAR (dot20 / dot0, 11.0, 0.01);
+}
+
+TEST (Engine, HeatCurves)
+{
+    struct Case { float x, heat; bool h1h2; float expected; };
+    const Case cases[] = {
+        { 1.0f, 1.01f, false, 0.8333f },
+        { 1.0f, 2.0f, false, 0.8333f },
+        { -1.0f, 1.5f, false, -0.8333f },
+        { 1.0f, 2.0f, true, 0.4220f },
+        { 1.0f, 1.5f, true, 0.6522f },
+        { 1.0e-4f, 1.7f, true, 1.0e-4f * 4.0f / juce::MathConstants<float>::pi },
+        { 100.0f, 2.0f, true, 0.4992f },   // approaches 2 / h^2 = 0.5
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.x) + " heat " + juce::String (c.heat) + (c.h1h2 ? " H2" : " H1"));
+        EXPECT_NEAR (heatCurve (c.x, c.heat, c.h1h2), c.expected, std::abs (c.expected) * 2.0e-4f);
+    }
+
+    // With H1H2 off Heat cancels out of the curve.
+    for (float x : { -3.0f, -0.2f, 0.7f, 5.0f })
+        EXPECT_NEAR (heatCurve (x, 1.01f, false), heatCurve (x, 2.0f, false), 1.0e-6f);
+}
+
+TEST (Engine, DefaultWidthIsTransparentAndMinimumWidthIsMono)
+{
+    struct Case { float width; bool mono; };
+
+    for (auto c : { Case { 2.3f, false }, Case { 1.0f, true } })
+    {
+        SCOPED_TRACE (c.width);
+        Engine e;
+        e.set ("knob1", 0.0f);
+        e.set ("knob11", c.width);
+        e.settle();
+
+        const auto input = noise (2, 4096);
+        auto output = input;
+        e.process (output);
+
+        if (! c.mono)
+        {
+            EXPECT_LT (maxDifference (input, output), 1.0e-5f);
+            continue;
+        }
+
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float mid = 0.5f * (input.getSample (0, i) + input.getSample (1, i));
+            ASSERT_NEAR (output.getSample (0, i), mid, 1.0e-5f) << i;
+            ASSERT_NEAR (output.getSample (1, i), mid, 1.0e-5f) << i;
+        }
+    }
+}
+
+TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
+{
+    // A pure side signal at the split frequency: the low band keeps its side, the high band's
+    // side doubles, so the side gain is |1 + HP| = 1.581 exactly at the corner of the pair.
+    struct Case { double rate, frequency, expectedGain; };
+    const Case cases[] = {
+        { 44100.0, 300.0, 1.5811 },
+        { 48000.0, 326.5, 1.5811 },
+        { 96000.0, 653.1, 1.5811 },
+        { 48000.0, 20.0, 1.0 },       // deep in the low band: unchanged
+        { 48000.0, 15000.0, 2.0 },    // deep in the high band: doubled
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.frequency) + " Hz at " + juce::String (c.rate));
+        Engine e (2, c.rate, 512);
+        e.set ("knob1", 0.0f);
+        e.set ("knob11", 3.6f);
+        e.settle();
+
+        const int n = (int) c.rate;
+        auto side = sine (2, n, c.frequency, c.rate, 0.25f, true);
+        e.process (side);
+
+        const float outPeak = peak (side, 0, n / 2, n);
+        EXPECT_NEAR (outPeak / 0.25f, c.expectedGain, 0.01 * c.expectedGain);
+        EXPECT_NEAR (peak (side, 1, n / 2, n), outPeak, 1.0e-4f);
+    }
+}
+
+TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
+{
+    Engine e;
+    e.set ("knob1", 0.0f);
+    e.settle();
+
+    juce::AudioBuffer<float> burst (2, 512);
+    burst.clear();
+    burst.setSample (0, 511, 0.8f);
+    burst.setSample (1, 511, -0.3f);
+    e.process (burst);
+    EXPECT_FLOAT_EQ (e.processor.meterLevels[2].primary.load(), 0.8f);
+    EXPECT_FLOAT_EQ (e.processor.meterLevels[3].primary.load(), 0.3f);
+
+    juce::AudioBuffer<float> silence (2, 4800);   // 100 ms
+    silence.clear();
+    e.process (silence);
+    EXPECT_NEAR (e.processor.meterLevels[2].primary.load(), 0.8f * std::exp (-1.0f), 1.0e-3f);
+    EXPECT_NEAR (e.processor.meterLevels[3].primary.load(), 0.3f * std::exp (-1.0f), 1.0e-3f);
+
+    // Nothing clamps a level above full scale.
+    e.set ("knob2", 24.0f);
+    e.settle (2048);
+    auto loud = sine (2, 4096, 1000.0, 48000.0, 0.5f);
+    e.process (loud);
+    EXPECT_GT (e.processor.meterLevels[2].primary.load(), 1.0f);
+
+    EXPECT_EQ (e.processor.meterLevels[0].primary.load(), 0.0f);
+    EXPECT_EQ (e.processor.meterLevels[2].secondary.load(), 0.0f);
+}
+
+TEST (Engine, GainReductionNeedlePositions)
+{
+    struct Case { double gainReduction; float position; float tolerance; };
+    const Case cases[] = {
+        { 0.0, 0.742f, 1.0e-3f },  { -1.0, 0.629f, 1.0e-3f }, { -3.0, 0.453f, 1.0e-3f },
+        { -6.0, 0.284f, 1.0e-3f }, { -10.0, 0.158f, 1.0e-3f }, { -20.0, 0.039f, 1.0e-3f },
+        { -40.0, 0.0034f, 1.0e-4f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (gainReductionNeedlePosition (c.gainReduction), c.position, c.tolerance) << c.gainReduction;
+
+    Engine e;
+    e.settle (1024);
+    EXPECT_NEAR (e.processor.gainReductionNeedle.load(), 0.742f, 1.0e-3f);
+
+    e.set ("knob5", 30.0f);   // threshold -30 dB: heavy compression
+    auto loud = noise (2, 48000, 0.7f);
+    e.process (loud);
+    EXPECT_LT (e.processor.gainReductionNeedle.load(), 0.3f);
+}
+
+TEST (Engine, MonoLayoutRunsTheStripInMonoAndMovesOnlyTheLeftMeter)
+{
+    Engine mono (1), stereo (2);
+
+    for (auto* e : { &mono, &stereo })
+    {
+        e->set ("knob4", 1.6f);
+        e->set ("knob5", 20.0f);
+        e->set ("knob9", 2.0f);
+        e->set ("knob10", 2.5f);
+        e->set ("os", 1.0f);
+    }
+
+    const auto signal = noise (1, 16384, 0.5f);
+    auto monoOut = signal;
+    juce::AudioBuffer<float> stereoOut (2, 16384);
+    stereoOut.copyFrom (0, 0, signal, 0, 0, 16384);
+    stereoOut.copyFrom (1, 0, signal, 0, 0, 16384);
+
+    mono.process (monoOut);
+    stereo.process (stereoOut);
+
+    // Equal channels: the linked stereo strip equals the mono strip, and the width stage
+    // (skipped in mono) passes a side-free signal unchanged.
+    EXPECT_LT (maxDifference (monoOut, stereoOut), 1.0e-5f);
+    EXPECT_GT (mono.processor.meterLevels[2].primary.load(), 0.0f);
+    EXPECT_EQ (mono.processor.meterLevels[3].primary.load(), 0.0f);
+}
+
+TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
+{
+    // Blocks of any size, including ones four times longer than announced, give the same
+    // output as announced-size blocks.
+    for (int os : { 0, 3 })
+    {
+        SCOPED_TRACE (os);
+        const auto input = noise (2, 12000, 0.4f);
+
+        auto reference = input;
+        {
+            Engine e;
+            e.set ("os", (float) os);
+            e.set ("knob5", 10.0f);
+            e.process (reference, 512);
+        }
+
+        auto varied = input;
+        {
+            Engine e;
+            e.set ("os", (float) os);
+            e.set ("knob5", 10.0f);
+            juce::MidiBuffer midi;
+            std::mt19937 rng (3);
+            int start = 0;
+            for (int round = 0; start < varied.getNumSamples(); ++round)
+            {
+                const int n = juce::jmin (varied.getNumSamples() - start,
+                                          round % 5 == 0 ? 2048 : (int) (rng() % 700));
+                juce::AudioBuffer<float> piece (varied.getArrayOfWritePointers(), 2, start, n);
+                e.processor.processBlock (piece, midi);
+                start += n;
+            }
+        }
+
+        EXPECT_LT (maxDifference (reference, varied), 1.0e-6f);
+    }
+}
+
+TEST (Engine, OversamplingChangeFollowedByALongerBlockStaysInBounds)
+{
+    Engine e (2, 44100.0, 64);
+    auto b = noise (2, 64);
+    e.process (b);
+
+    e.set ("os", 3.0f);
+    juce::MidiBuffer midi;
+    auto shortBlock = noise (2, 16);
+    e.processor.processBlock (shortBlock, midi);   // rebuild happens on a short block
+
+    auto longBlock = noise (2, 1024, 0.5f);
+    e.processor.processBlock (longBlock, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_TRUE (std::isfinite (longBlock.getSample (ch, i)));
+
+    juce::AudioBuffer<float> empty (2, 0);
+    e.processor.processBlock (empty, midi);
+}
+
+TEST (Engine, SurplusOutputChannelsAreCleared)
+{
+    Engine e (1);
+    juce::AudioBuffer<float> b = noise (2, 512);
+    juce::MidiBuffer midi;
+    e.processor.processBlock (b, midi);
+    EXPECT_EQ (peak (b, 1, 0, 512), 0.0f);
+}

@@ -1,0 +1,198 @@
+// Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
+// path JUCE-based hosts take, and checks what a host sees.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+
+namespace
+{
+const char* const lv2Uri = JucePlugin_LV2URI;
+
+struct ExpectedParameter { const char* name; float defaultReal; const char* defaultText; };
+
+const ExpectedParameter expected[] = {
+    { "Wet/Dry", 100.0f, "100.0000" }, { "Input Gain", 0.0f, "0.0" },   { "Mud Cut", 20.0f, "20.000" },
+    { "Heat", 1.0f, "1.0000" },        { "Pop", -10.0f, "-10.0000" },   { "Crush", 0.0f, "0.0000" },
+    { "Output Gain", 0.0f, "0.0" },    { "Boom", -20.0f, "-20.0000" },  { "Thump", 1.0f, "1.0000" },
+    { "Airz", 1.0f, "1.0000" },        { "Width", 2.3f, "2.3000" },     { "H1H2 Power", 0.0f, "Off" },
+    { "Main Power", 0.0f, "Off" },     { "OverSampling", 0.0f, "off" },
+};
+
+enum class Format { vst3, lv2 };
+
+std::string formatName (const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Format::vst3)
+        {
+            format = std::make_unique<juce::VST3PluginFormat>();
+            format->findAllTypesForFile (types, juce::File (TARVO2_VST3_BUNDLE).getFullPathName());
+        }
+        else
+        {
+            format = std::make_unique<juce::LV2PluginFormat>();
+            // JUCE's LV2 host ignores LV2_PATH; point it at the build folder explicitly.
+            const auto buildFolder = juce::File (TARVO2_LV2_BUNDLE).getParentDirectory();
+            format->searchPathsForPlugins (juce::FileSearchPath (buildFolder.getFullPathName()), false, false);
+            format->findAllTypesForFile (types, lv2Uri);
+        }
+
+        ASSERT_EQ (types.size(), 1) << "plug-in not found";
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (*types[0], rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::OwnedArray<juce::PluginDescription> types;
+};
+} // namespace
+
+TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
+{
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "Tarvo2");
+    EXPECT_FALSE (d.isInstrument);
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (d.version, "1.0.2");
+
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Tarvo2");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+
+    const auto& params = plugin->getParameters();
+
+    if (GetParam() == Format::vst3)
+    {
+        // JUCE's VST3 wrapper always appends its own "Bypass" after the plug-in's parameters.
+        ASSERT_EQ (params.size(), 15);
+        EXPECT_EQ (params[14]->getName (100), "Bypass");
+
+        for (int i = 0; i < 14; ++i)
+        {
+            SCOPED_TRACE (expected[i].name);
+            EXPECT_EQ (params[i]->getName (100), expected[i].name);
+            EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 100), expected[i].defaultText);
+            EXPECT_EQ (params[i]->getCurrentValueAsText(), expected[i].defaultText);
+        }
+    }
+    else
+    {
+        // JUCE's LV2 host lists parameters by URI and shows plain numbers; the order hosts
+        // present is the order of the bundle's description, checked below.
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE (e.name);
+            auto* match = std::find_if (params.begin(), params.end(),
+                                        [&] (auto* p) { return p->getName (100) == e.name; });
+            ASSERT_NE (match, params.end());
+            const auto text = (*match)->getCurrentValueAsText();
+            if (juce::String (e.defaultText).containsAnyOf ("0123456789"))
+                EXPECT_NEAR (text.getFloatValue(), e.defaultReal, 1.0e-4f);
+            else
+                EXPECT_EQ (text, e.defaultText);
+        }
+
+        juce::StringArray labels;
+        juce::StringArray lines;
+        lines.addLines (juce::File (TARVO2_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString());
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].trim() == "a lv2:Parameter ;")
+                labels.add (lines[i + 1].fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+
+        ASSERT_EQ (labels.size(), 14);
+        for (int i = 0; i < 14; ++i)
+            EXPECT_EQ (labels[i], expected[i].name);
+    }
+
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+
+    if (GetParam() == Format::vst3)   // JUCE's LV2 host offers no layout negotiation
+    {
+        struct Case { juce::AudioChannelSet in, out; bool accepted; };
+        for (auto c : { Case { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+                        Case { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+                        Case { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
+                        Case { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false } })
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted)
+                << c.in.getDescription() << " -> " << c.out.getDescription();
+        }
+    }
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
+{
+    auto a = create();
+    auto b = create();
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+
+    const auto& pa = a->getParameters();
+    auto byName = [&pa] (const char* name)
+    {
+        for (auto* p : pa)
+            if (p->getName (100) == name)
+                return p;
+        throw std::runtime_error (name);
+    };
+    byName ("Heat")->setValueNotifyingHost (0.5f);
+    byName ("H1H2 Power")->setValueNotifyingHost (1.0f);
+    byName ("OverSampling")->setValueNotifyingHost (1.0f);
+    byName ("Width")->setValueNotifyingHost (0.1f);
+
+    // Hosts deliver parameter changes to LV2 plug-ins with the audio, so run a block.
+    auto runOneBlock = [] (juce::AudioPluginInstance& plugin)
+    {
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    };
+    runOneBlock (*a);
+
+    juce::MemoryBlock state;
+    a->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    b->setStateInformation (state.getData(), (int) state.getSize());
+    runOneBlock (*b);
+
+    const auto& pb = b->getParameters();
+    ASSERT_EQ (pb.size(), pa.size());
+    for (int i = 0; i < pa.size(); ++i)
+    {
+        SCOPED_TRACE (pa[i]->getName (100));
+        EXPECT_NEAR (pb[i]->getValue(), pa[i]->getValue(), 1.0e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);

@@ -1,0 +1,236 @@
+#include "ProcessorFixture.h"
+
+#include <random>
+
+using namespace testutil;
+
+namespace
+{
+/** Writes the stream layout of a value tree by hand, independently of JUCE's writer. */
+struct StreamBuilder
+{
+    juce::MemoryOutputStream out;
+
+    StreamBuilder& text (const juce::String& s) { out.write (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1); return *this; }
+    StreamBuilder& count (int n)
+    {
+        jassert (n >= 0 && n < 256);
+        if (n == 0) out.writeByte (0);
+        else { out.writeByte (1); out.writeByte ((char) n); }
+        return *this;
+    }
+    StreamBuilder& stringValue (const juce::String& s) { count ((int) s.getNumBytesAsUTF8() + 2); out.writeByte (5); return text (s); }
+    StreamBuilder& boolValue (bool b) { count (1); out.writeByte (b ? 2 : 3); return *this; }
+    StreamBuilder& doubleValue (double d) { count (9); out.writeByte (4); out.writeDouble (d); return *this; }
+    StreamBuilder& param (const juce::String& id, double value)
+    {
+        text ("PARAM").count (2);
+        text ("id").stringValue (id);
+        text ("value").doubleValue (value);
+        return count (0);   // no children
+    }
+    juce::MemoryBlock bytes() { return out.getMemoryBlock(); }
+};
+
+std::vector<std::pair<juce::String, double>> defaultsInTreeOrder()
+{
+    return { { "H1H2 power", 0.0 }, { "knob1", 100.0 }, { "knob10", 1.0 }, { "knob11", (double) 2.3f },
+             { "knob2", 0.0 }, { "knob3", 20.0 }, { "knob4", 1.0 }, { "knob5", -10.0 }, { "knob6", 0.0 },
+             { "knob7", 0.0 }, { "knob8", -20.0 }, { "knob9", 1.0 }, { "os", 0.0 }, { "poweR power", 0.0 } };
+}
+
+juce::MemoryBlock freshStream()
+{
+    StreamBuilder b;
+    b.text ("Dedaz5000").count (2);
+    b.text ("Current_Selected_Preset").stringValue ("Default");
+    b.text ("Preset_Has_Been_Modified").boolValue (false);
+    b.count (14);
+    for (const auto& [id, value] : defaultsInTreeOrder())
+        b.param (id, value);
+    return b.bytes();
+}
+} // namespace
+
+TEST (State, FreshInstanceWritesTheExactStream)
+{
+    GuipluginAudioProcessor p;
+    const auto saved = saveState (p);
+    const auto expected = freshStream();
+
+    ASSERT_GE (saved.getSize(), 10u);
+    EXPECT_EQ (std::memcmp (saved.getData(), "Dedaz5000\0", 10), 0);
+    EXPECT_EQ (saved, expected) << "saved " << saved.getSize() << " bytes, expected " << expected.getSize();
+}
+
+TEST (State, SavingReplacesTheBlockContent)
+{
+    GuipluginAudioProcessor p;
+    juce::MemoryBlock block (5000, true);
+    p.getStateInformation (block);
+    EXPECT_EQ (block, freshStream());
+}
+
+TEST (State, RoundTripIntoSecondInstance)
+{
+    GuipluginAudioProcessor a;
+    const std::pair<const char*, float> settings[] = {
+        { "knob1", 42.5f }, { "knob2", -6.3f }, { "knob4", 1.75f }, { "knob11", 3.1f },
+        { "H1H2 power", 1.0f }, { "os", 2.0f },
+    };
+    for (auto [id, value] : settings)
+        setReal (a, id, value);
+    a.parameters->state.setProperty ("Current_Selected_Preset", "Drums", nullptr);
+    a.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+
+    // Saved straight after the changes, before any timer could mirror them into the tree.
+    const auto bytes = saveState (a);
+
+    GuipluginAudioProcessor b;
+    b.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    for (auto* parameter : a.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        SCOPED_TRACE (ranged->getParameterID());
+        EXPECT_EQ (real (b, ranged->getParameterID()), real (a, ranged->getParameterID()));
+    }
+    EXPECT_EQ (b.parameters->state["Current_Selected_Preset"].toString(), "Drums");
+    EXPECT_EQ ((bool) b.parameters->state["Preset_Has_Been_Modified"], true);
+    EXPECT_EQ (saveState (b), bytes);
+}
+
+TEST (State, ForeignRootTypeStillAppliesKnownParametersAndDefaultsTheRest)
+{
+    StreamBuilder s;
+    s.text ("SomethingElse").count (0).count (2);
+    s.param ("knob5", 12.5);
+    s.param ("os", 3.0);
+    const auto bytes = s.bytes();
+
+    GuipluginAudioProcessor p;
+    setReal (p, "knob1", 10.0f);   // not in the stream: back to its default
+    p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+    EXPECT_EQ (real (p, "knob5"), 12.5f);
+    EXPECT_EQ (real (p, "os"), 3.0f);
+    EXPECT_EQ (real (p, "knob1"), 100.0f);
+    EXPECT_EQ (p.parameters->state.getType().toString(), "SomethingElse");
+}
+
+class UnreadableState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setReal (p, "knob4", 1.5f);
+        setReal (p, "os", 1.0f);
+        before = saveState (p);
+    }
+
+    void expectUnchangedAfter (const void* data, size_t size)
+    {
+        p.setStateInformation (data, (int) size);
+        EXPECT_EQ (saveState (p), before);
+        EXPECT_EQ (real (p, "knob4"), 1.5f);
+    }
+
+    GuipluginAudioProcessor p;
+    juce::MemoryBlock before;
+};
+
+TEST_F (UnreadableState, EmptyAndNullBlocks)
+{
+    const char byte = 'D';
+    expectUnchangedAfter (&byte, 0);
+    expectUnchangedAfter (nullptr, 0);
+    expectUnchangedAfter (nullptr, 100);
+    p.setStateInformation (&byte, -5);
+    EXPECT_EQ (saveState (p), before);
+}
+
+TEST_F (UnreadableState, EveryTruncationOfAValidStream)
+{
+    const auto valid = freshStream();
+
+    for (size_t length = 1; length < valid.getSize(); ++length)
+    {
+        SCOPED_TRACE (length);
+        expectUnchangedAfter (valid.getData(), length);
+    }
+}
+
+TEST_F (UnreadableState, RandomBytes)
+{
+    std::mt19937 rng (1234);
+
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::vector<uint8_t> bytes (1 + rng() % 300);
+        for (auto& b : bytes)
+            b = (uint8_t) rng();
+        if (trial % 2 == 0)   // give half of them a plausible start
+            std::memcpy (bytes.data(), "Dedaz5000", std::min<size_t> (bytes.size(), 10));
+
+        SCOPED_TRACE (trial);
+        p.setStateInformation (bytes.data(), (int) bytes.size());
+        // Whatever random bytes happen to parse is taken; the point is surviving them.
+    }
+
+    // Flipping single bytes of a real stream either yields a readable tree or changes nothing.
+    const auto valid = freshStream();
+    for (size_t i = 0; i < valid.getSize(); ++i)
+    {
+        juce::MemoryBlock damaged (valid);
+        static_cast<uint8_t*> (damaged.getData())[i] ^= 0xa5;
+        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    }
+}
+
+TEST_F (UnreadableState, HostileCountsAndNesting)
+{
+    std::vector<juce::MemoryBlock> hostile;
+
+    {   // two billion children announced, none present
+        juce::MemoryOutputStream s;
+        s.write ("Dedaz5000", 10);
+        s.writeByte (0);
+        s.writeByte (4); s.writeInt (0x7fffffff);
+        hostile.push_back (s.getMemoryBlock());
+    }
+    {   // a binary value claiming two gigabytes
+        juce::MemoryOutputStream s;
+        s.write ("Dedaz5000", 10);
+        s.writeByte (1); s.writeByte (1);
+        s.write ("x", 2);
+        s.writeByte (4); s.writeInt (0x7fffffff); s.writeByte (8);
+        s.writeByte (0);
+        hostile.push_back (s.getMemoryBlock());
+    }
+    {   // children nested a hundred thousand deep
+        juce::MemoryOutputStream s;
+        for (int i = 0; i < 100000; ++i)
+        {
+            s.write ("a", 2);
+            s.writeByte (0);
+            s.writeByte (1); s.writeByte (1);
+        }
+        hostile.push_back (s.getMemoryBlock());
+    }
+    {   // a size byte announcing more than four bytes
+        juce::MemoryOutputStream s;
+        s.write ("Dedaz5000", 10);
+        s.writeByte (9);
+        s.writeByte (0);
+        hostile.push_back (s.getMemoryBlock());
+    }
+    {   // a root without a type
+        hostile.push_back (juce::MemoryBlock ("\0\0\0", 3));
+    }
+
+    for (size_t i = 0; i < hostile.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        expectUnchangedAfter (hostile[i].getData(), hostile[i].getSize());
+    }
+}
