@@ -1,0 +1,267 @@
+#include "EngineFixture.h"
+
+#include "RenderCommand.h"
+
+#include <sstream>
+
+namespace
+{
+struct Result
+{
+    int code;
+    std::string out, err;
+};
+
+/** A scratch folder per test, removed afterwards. */
+class Render : public ::testing::Test
+{
+protected:
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render", "");
+
+    void SetUp() override { dir.createDirectory(); }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+
+    Result run (juce::StringArray args)
+    {
+        std::ostringstream out, err;
+        const int code = runRenderCommand (args, out, err, false);
+        return { code, out.str(), err.str() };
+    }
+
+    juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = 48000.0, int bits = 32)
+    {
+        auto f = file (name);
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (f.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        return f;
+    }
+
+    static juce::AudioBuffer<float> readWav (const juce::File& f, double* rate = nullptr, int* bits = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+        if (rate != nullptr) *rate = reader->sampleRate;
+        if (bits != nullptr) *bits = (int) reader->bitsPerSample;
+        return b;
+    }
+
+    /** A signal with clear transients, so misalignment shows up as a large difference. */
+    static juce::AudioBuffer<float> clicks (int channels, int n)
+    {
+        auto b = noise (channels, n, 0.05f);
+        for (int i = 1000; i < n; i += 3001)
+            for (int ch = 0; ch < channels; ++ch)
+                b.setSample (ch, i, 0.6f);
+        return b;
+    }
+};
+} // namespace
+
+TEST_F (Render, DryOnlyWithoutOversamplingReproducesTheInput)
+{
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        const auto input = clicks (channels, 20000);
+        const auto in = writeWav ("in.wav", input);
+        const auto out = file ("out.wav");
+
+        const auto r = run ({ in.getFullPathName(), out.getFullPathName(), "--set", "knob1=0", "--float", "--quiet" });
+        ASSERT_EQ (r.code, 0) << r.err;
+
+        const auto output = readWav (out);
+        ASSERT_EQ (output.getNumChannels(), channels);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        // The first 20 ms fade in; afterwards only the width stage's rounding remains.
+        EXPECT_LT (maxDifference (input, output, 960), 1.0e-5f);
+    }
+}
+
+TEST_F (Render, OversampledRenderStaysAlignedWithTheInput)
+{
+    const auto input = clicks (2, 30000);
+    const auto in = writeWav ("in.wav", input);
+
+    for (auto os : { "2x", "4x", "8x" })
+    {
+        SCOPED_TRACE (os);
+        const auto compensated = file ("c.wav"), raw = file ("r.wav");
+        ASSERT_EQ (run ({ in.getFullPathName(), compensated.getFullPathName(), "--set", "knob1=0",
+                          "--set", juce::String ("os=") + os, "--float", "--quiet" }).code, 0);
+        ASSERT_EQ (run ({ in.getFullPathName(), raw.getFullPathName(), "--set", "knob1=0",
+                          "--set", juce::String ("os=") + os, "--float", "--quiet", "--no-latency-compensation" }).code, 0);
+
+        const auto c = readWav (compensated), u = readWav (raw);
+        ASSERT_EQ (c.getNumSamples(), input.getNumSamples());
+        ASSERT_EQ (u.getNumSamples(), input.getNumSamples());
+
+        // The click at 4002 must come out at 4002 when compensated, later when not.
+        auto loudest = [] (const juce::AudioBuffer<float>& b)
+        {
+            int best = 3900;
+            for (int i = 3900; i < 4200; ++i)
+                if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
+                    best = i;
+            return best;
+        };
+        EXPECT_EQ (loudest (c), 4002);
+        EXPECT_GT (loudest (u), 4002);
+    }
+}
+
+TEST_F (Render, ParameterOptionsGoodAndBad)
+{
+    const auto in = writeWav ("in.wav", noise (2, 4800));
+    const auto out = file ("out.wav");
+
+    struct Case { const char* set; int code; const char* message; };
+    const Case cases[] = {
+        { "knob4=1.5", 0, "" },
+        { "Heat=1.5", 0, "" },
+        { "heat=2", 0, "" },
+        { "os=8x", 0, "" },
+        { "os=2", 0, "" },
+        { "H1H2 power=on", 0, "" },
+        { "Main Power=off", 0, "" },
+        { "Input Gain=-48", 0, "" },
+        { "Heat=2.5", 2, "out of range" },
+        { "knob7=1", 2, "out of range" },
+        { "Heat=hot", 2, "invalid value" },
+        { "Heat=", 2, "invalid value" },
+        { "Heat=1.5x", 2, "invalid value" },
+        { "os=16x", 2, "invalid value" },
+        { "os=4", 2, "invalid value" },
+        { "H1H2 power=maybe", 2, "invalid value" },
+        { "Loudness=3", 2, "unknown parameter" },
+        { "knob4", 2, "expected NAME=VALUE" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.set);
+        out.deleteFile();
+        const auto r = run ({ in.getFullPathName(), out.getFullPathName(), "--set", c.set, "--quiet" });
+        EXPECT_EQ (r.code, c.code) << r.err;
+        if (c.code != 0)
+        {
+            EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
+            EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+            EXPECT_FALSE (out.exists());
+        }
+    }
+}
+
+TEST_F (Render, PresetEqualsTheSameSettings)
+{
+    const auto in = writeWav ("in.wav", clicks (2, 12000));
+
+    GuipluginAudioProcessor p;
+    testutil::setReal (p, "knob4", 1.7f);
+    testutil::setReal (p, "knob5", 18.0f);
+    testutil::setReal (p, "H1H2 power", 1.0f);
+    testutil::setReal (p, "os", 1.0f);
+    const auto preset = file ("Warm.rcp");
+    const auto bytes = testutil::saveState (p);
+    preset.replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto viaPreset = file ("a.wav"), viaSet = file ("b.wav"), overridden = file ("c.wav");
+    ASSERT_EQ (run ({ in.getFullPathName(), viaPreset.getFullPathName(), "--preset", preset.getFullPathName(), "--float", "--quiet" }).code, 0);
+    ASSERT_EQ (run ({ in.getFullPathName(), viaSet.getFullPathName(), "--set", "Heat=1.7", "--set", "Pop=18",
+                      "--set", "H1H2 power=on", "--set", "os=2x", "--float", "--quiet" }).code, 0);
+    ASSERT_EQ (run ({ in.getFullPathName(), overridden.getFullPathName(), "--preset", preset.getFullPathName(),
+                      "--set", "Pop=-10", "--float", "--quiet" }).code, 0);
+
+    EXPECT_EQ (maxDifference (readWav (viaPreset), readWav (viaSet)), 0.0f);
+    EXPECT_GT (maxDifference (readWav (viaPreset), readWav (overridden)), 1.0e-3f);
+}
+
+TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
+{
+    const auto good = writeWav ("in.wav", noise (2, 4800));
+    const auto quad = writeWav ("quad.wav", noise (4, 4800));
+    const auto text = file ("notes.txt");
+    text.replaceWithText ("not audio");
+    const auto garbage = file ("garbage.wav");
+    garbage.replaceWithText ("RIFF....WAVEfmt garbage");
+    const auto badPreset = file ("bad.rcp");
+    badPreset.replaceWithText ("Dedaz5000");
+    const auto out = file ("out.wav");
+    const auto missingFolder = file ("no/such/folder/out.wav");
+
+    struct Case { juce::StringArray args; int code; const char* message; juce::File output; };
+    const Case cases[] = {
+        { { file ("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "input not found", out },
+        { { text.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
+        { { garbage.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
+        { { quad.getFullPathName(), out.getFullPathName() }, 1, "unsupported channel count 4", out },
+        { { good.getFullPathName(), missingFolder.getFullPathName() }, 1, "output folder does not exist", missingFolder },
+        { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "cannot parse preset", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--preset", file ("none.rcp").getFullPathName() }, 1, "preset not found", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--set", "os=3x" }, 2, "invalid value", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--bogus" }, 2, "unknown option --bogus", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--block", "0" }, 2, "--block", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--plot" }, 2, "--plot needs a value", out },
+        { { "a.wav", "b.wav", "c.wav" }, 2, "expected [INPUT] OUTPUT", out },
+        { {}, 2, "expected [INPUT] OUTPUT", out },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto r = run (c.args);
+        EXPECT_EQ (r.code, c.code);
+        EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE (c.output.exists());
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 3) << "a temporary or partial file was left";
+    }
+}
+
+TEST_F (Render, ExistingOutputIsReplacedOnlyByACompleteRender)
+{
+    const auto in = writeWav ("in.wav", noise (2, 4800));
+    const auto out = file ("out.wav");
+    out.replaceWithText ("previous render");
+
+    EXPECT_EQ (run ({ in.getFullPathName(), out.getFullPathName(), "--set", "Heat=9" }).code, 2);
+    EXPECT_EQ (out.loadFileAsString(), "previous render");
+
+    EXPECT_EQ (run ({ in.getFullPathName(), out.getFullPathName(), "--quiet" }).code, 0);
+    int bits = 0;
+    double rate = 0.0;
+    EXPECT_EQ (readWav (out, &rate, &bits).getNumSamples(), 4800);
+    EXPECT_EQ (bits, 24);
+    EXPECT_EQ (rate, 48000.0);
+}
+
+TEST_F (Render, DemoWritesAudioAPlotAndASummary)
+{
+    const auto out = file ("demo.wav"), plot = file ("demo.png");
+    const auto r = run ({ out.getFullPathName(), "--plot", plot.getFullPathName(), "--set", "Pop=20", "--set", "os=2x" });
+    ASSERT_EQ (r.code, 0) << r.err;
+
+    const auto audio = readWav (out);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_GT (audio.getNumSamples(), 48000 * 3);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.1f);
+
+    const auto image = juce::ImageFileFormat::loadFrom (plot);
+    EXPECT_TRUE (image.isValid());
+    for (auto* line : { "input   peak", "output  peak", "deepest VCA gain reduction -", "latency 3 samples (compensated)" })
+        EXPECT_NE (r.out.find (line), std::string::npos) << line << " in\n" << r.out;
+
+    const auto list = run ({ "--list-params" });
+    EXPECT_EQ (list.code, 0);
+    EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 14);
+    EXPECT_NE (list.out.find ("\"knob4\""), std::string::npos);
+    EXPECT_NE (list.out.find ("off|2x|4x|8x"), std::string::npos);
+}

@@ -1,0 +1,135 @@
+#include "OfflineRender.h"
+
+#include "PluginProcessor.h"
+
+#include <algorithm>
+
+float RenderStats::inputRms() const
+{
+    return inputSamples > 0 ? (float) std::sqrt (inputSumSquares / (double) inputSamples) : 0.0f;
+}
+
+float RenderStats::outputRms() const
+{
+    return outputSamples > 0 ? (float) std::sqrt (outputSumSquares / (double) outputSamples) : 0.0f;
+}
+
+namespace
+{
+/** Peak over all channels, and the sum of squares divided by the channel count. */
+void measure (const juce::AudioBuffer<float>& b, int start, int n, float& peak, double& sumSquares)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+    {
+        const auto* x = b.getReadPointer (ch, start);
+        double sum = 0.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            peak = juce::jmax (peak, std::abs (x[i]));
+            sum += (double) x[i] * x[i];
+        }
+
+        sumSquares += sum / b.getNumChannels();
+    }
+}
+} // namespace
+
+void ReaderSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+{
+    buffer.clear();
+    const auto available = std::max<juce::int64> (0, reader.lengthInSamples - position);
+    const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), available);
+
+    if (n > 0)
+        reader.read (&buffer, 0, n, position, true, buffer.getNumChannels() > 1);
+}
+
+void BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+{
+    buffer.clear();
+    const auto available = std::max<juce::int64> (0, data.getNumSamples() - position);
+    const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), available);
+
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), data.getNumChannels()) && n > 0; ++ch)
+        buffer.copyFrom (ch, 0, data, ch, (int) position, n);
+}
+
+bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
+                    int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! processor.setBusesLayout (layout))
+        return false;
+
+    const int block = juce::jmax (1, options.blockSize);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, block);
+    processor.prepareToPlay (sampleRate, block);
+
+    // Processing one empty block lets a changed oversampling choice take effect before the
+    // latency is read.
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (numChannels, 0);
+    processor.processBlock (empty, midi);
+
+    // Hosts are told the oversamplers' delay truncated to whole samples; offline we can do
+    // better and compensate the nearest whole sample.
+    stats.latencySamples = processor.mainOversampler != nullptr
+                               ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
+                               : processor.getLatencySamples();
+    stats.latencyCompensated = options.compensateLatency;
+    stats.traceBlockSize = block;
+
+    const auto length = source.length();
+    const juce::int64 toSkip = options.compensateLatency ? stats.latencySamples : 0;
+    const juce::int64 total = length + toSkip;   // input plus the flushed tail
+
+    juce::AudioBuffer<float> buffer (numChannels, block);
+    juce::int64 skipped = 0;
+
+    for (juce::int64 position = 0; position < total; position += block)
+    {
+        const int n = (int) std::min<juce::int64> (block, total - position);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, 0, n);
+        source.read (piece, position);
+
+        RenderStats::Point point { 0.0f, 0.0f, 0.0f };
+        const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
+        measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
+        stats.inputSamples += realInput;
+
+        processor.processBlock (piece, midi);
+
+        point.gainReduction = processor.vcaCompressor.getGainReduction();
+        stats.deepestGainReduction = juce::jmin (stats.deepestGainReduction, point.gainReduction);
+
+        const int drop = (int) std::min<juce::int64> (n, toSkip - skipped);
+        skipped += drop;
+        const int keep = n - drop;
+
+        if (keep > 0)
+        {
+            juce::AudioBuffer<float> kept (piece.getArrayOfWritePointers(), numChannels, drop, keep);
+            measure (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
+            stats.outputSamples += keep;
+
+            if (! sink.write (kept, keep))
+                return false;
+        }
+
+        stats.inputPeak = juce::jmax (stats.inputPeak, point.inputPeak);
+        stats.outputPeak = juce::jmax (stats.outputPeak, point.outputPeak);
+        stats.trace.push_back (point);
+
+        if (options.progress)
+            options.progress ((double) (position + n) / (double) std::max<juce::int64> (1, total));
+    }
+
+    processor.releaseResources();
+    return true;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <vector>
+
+class GuipluginAudioProcessor;
+
+/** What one render measured: levels, the VCA's gain reduction and the latency handled. */
+struct RenderStats
+{
+    float inputPeak = 0.0f, outputPeak = 0.0f;
+    double inputSumSquares = 0.0, outputSumSquares = 0.0;
+    juce::int64 inputSamples = 0, outputSamples = 0;   // per channel
+    float deepestGainReduction = 0.0f;                 // dB, 0 or below
+    int latencySamples = 0;
+    bool latencyCompensated = true;
+
+    /** One entry per host block, for the plot. */
+    struct Point { float inputPeak, outputPeak, gainReduction; };
+    std::vector<Point> trace;
+    int traceBlockSize = 512;
+
+    float inputRms() const;
+    float outputRms() const;
+};
+
+struct RenderOptions
+{
+    int blockSize = 512;
+    bool compensateLatency = true;
+    std::function<void (double fraction)> progress;
+};
+
+/** Where the samples come from and go to; lets the renderer stream files of any length. */
+struct SampleSource
+{
+    virtual ~SampleSource() = default;
+    virtual juce::int64 length() const = 0;
+    /** Fills `buffer` (already sized) from `position`; zeros past the end. */
+    virtual void read (juce::AudioBuffer<float>& buffer, juce::int64 position) = 0;
+};
+
+struct SampleSink
+{
+    virtual ~SampleSink() = default;
+    virtual bool write (const juce::AudioBuffer<float>& buffer, int numSamples) = 0;
+};
+
+/** Runs the processor over the whole source in host-sized blocks at `sampleRate`. With
+    latency compensation the output is aligned with the input and exactly as long: the
+    first `latency` samples are dropped and the tail is flushed with silence. The processor
+    must already carry its parameter settings; its buses are set to the source's channels. */
+bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
+                    int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats);
+
+/** A source reading from a JUCE audio format reader. */
+struct ReaderSource : SampleSource
+{
+    explicit ReaderSource (juce::AudioFormatReader& r) : reader (r) {}
+    juce::int64 length() const override { return reader.lengthInSamples; }
+    void read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
+    juce::AudioFormatReader& reader;
+};
+
+/** A source or sink over a buffer in memory. */
+struct BufferSource : SampleSource
+{
+    explicit BufferSource (const juce::AudioBuffer<float>& b) : data (b) {}
+    juce::int64 length() const override { return data.getNumSamples(); }
+    void read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
+    const juce::AudioBuffer<float>& data;
+};
+
+struct WriterSink : SampleSink
+{
+    explicit WriterSink (juce::AudioFormatWriter& w) : writer (w) {}
+    bool write (const juce::AudioBuffer<float>& buffer, int numSamples) override
+    {
+        return writer.writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    }
+    juce::AudioFormatWriter& writer;
+};

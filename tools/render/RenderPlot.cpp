@@ -1,0 +1,98 @@
+#include "RenderPlot.h"
+
+namespace
+{
+const juce::Colour background (0xff14141c), grid (0xff2c2c3a), text (0xffb8b8c8);
+const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6), reductionColour (0xffe83fd0);
+
+float toDb (float level) { return juce::Decibels::gainToDecibels (level, -60.0f); }
+
+/** Per pixel column, the maximum of `value` over the trace points it covers. */
+template <typename Value>
+juce::Path columnEnvelope (const RenderStats& stats, juce::Rectangle<float> area, float bottomValue, float topValue, Value value)
+{
+    juce::Path p;
+    const auto n = stats.trace.size();
+    const int columns = (int) area.getWidth();
+    p.startNewSubPath (area.getX(), area.getBottom());
+
+    for (int x = 0; x < columns && n > 0; ++x)
+    {
+        const auto from = (size_t) ((double) x / columns * n);
+        const auto to = juce::jmax (from + 1, (size_t) ((double) (x + 1) / columns * n));
+        float v = bottomValue;
+        for (auto i = from; i < juce::jmin (to, n); ++i)
+            v = juce::jmax (v, value (stats.trace[i]));
+
+        const auto y = juce::jmap (juce::jlimit (bottomValue, topValue, v), bottomValue, topValue, area.getBottom(), area.getY());
+        p.lineTo (area.getX() + (float) x, y);
+    }
+
+    p.lineTo (area.getRight(), area.getBottom());
+    p.closeSubPath();
+    return p;
+}
+
+void drawScale (juce::Graphics& g, juce::Rectangle<float> area, float bottom, float top, float step, const juce::String& unit)
+{
+    g.setFont (12.0f);
+    for (float v = bottom; v <= top + 0.01f; v += step)
+    {
+        const auto y = juce::jmap (v, bottom, top, area.getBottom(), area.getY());
+        g.setColour (grid);
+        g.drawHorizontalLine ((int) y, area.getX(), area.getRight());
+        g.setColour (text);
+        g.drawText (juce::String ((int) v) + unit, juce::Rectangle<float> (4.0f, y - 7.0f, area.getX() - 8.0f, 14.0f),
+                    juce::Justification::centredRight);
+    }
+}
+} // namespace
+
+juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+
+    const float left = 70.0f, right = (float) width - 20.0f;
+    const juce::Rectangle<float> levels (left, 36.0f, right - left, (float) height * 0.55f);
+    const juce::Rectangle<float> reduction (left, levels.getBottom() + 40.0f, right - left,
+                                            (float) height - levels.getBottom() - 80.0f);
+
+    g.setColour (text);
+    g.setFont (15.0f);
+    g.drawText ("Peak level (dBFS): input grey, output cyan", levels.withY (10.0f).withHeight (20.0f), juce::Justification::left);
+    g.drawText ("VCA gain reduction (dB)", reduction.translated (0.0f, -28.0f).withHeight (20.0f), juce::Justification::left);
+
+    drawScale (g, levels, -60.0f, 12.0f, 12.0f, "");
+    const float deepest = juce::jmin (-6.0f, std::floor (stats.deepestGainReduction / 6.0f) * 6.0f);
+    drawScale (g, reduction, deepest, 0.0f, -deepest / 3.0f, "");
+
+    g.setColour (inputColour.withAlpha (0.8f));
+    g.fillPath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.inputPeak); }));
+    g.setColour (outputColour);
+    g.strokePath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.outputPeak); }),
+                  juce::PathStrokeType (1.2f));
+
+    // Gain reduction hangs from the 0 dB line: plot its depth upside down.
+    auto flipped = columnEnvelope (stats, reduction, 0.0f, -deepest, [] (auto& p) { return -p.gainReduction; });
+    flipped.applyTransform (juce::AffineTransform::verticalFlip (reduction.getY() * 2.0f + reduction.getHeight()));
+    g.setColour (reductionColour.withAlpha (0.8f));
+    g.fillPath (flipped);
+
+    // Time axis in seconds.
+    const double seconds = (double) stats.trace.size() * stats.traceBlockSize / juce::jmax (1.0, sampleRate);
+    const double tick = seconds > 60.0 ? 10.0 : seconds > 10.0 ? 2.0 : 0.5;
+    g.setFont (12.0f);
+    for (double t = 0.0; t <= seconds && seconds > 0.0; t += tick)
+    {
+        const auto x = left + (float) (t / seconds) * (right - left);
+        g.setColour (grid);
+        g.drawVerticalLine ((int) x, levels.getY(), reduction.getBottom());
+        g.setColour (text);
+        g.drawText (juce::String (t, 1) + " s", juce::Rectangle<float> (x - 30.0f, reduction.getBottom() + 6.0f, 60.0f, 14.0f),
+                    juce::Justification::centred);
+    }
+
+    return image;
+}
