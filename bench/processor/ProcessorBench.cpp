@@ -1,0 +1,94 @@
+// Real-time factor (seconds of audio per second of CPU) of the plug-in's processBlock at
+// 48 kHz with 512-sample stereo blocks, beside the straightforward JUCE chain of the same
+// shape, for every oversampling choice.
+#include "NaiveChain.h"
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+juce::AudioBuffer<float> programme()
+{
+    juce::AudioBuffer<float> b (2, block * 64);
+    std::mt19937 rng (11);
+    std::normal_distribution<float> n (0.0f, 0.2f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, n (rng) * (0.3f + 0.7f * (float) ((i / 6000) % 2)));
+    return b;
+}
+
+void reportRealTime (benchmark::State& state)
+{
+    state.counters["x_realtime"] = benchmark::Counter ((double) block / rate,
+        benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <typename Process>
+void runBlocks (benchmark::State& state, Process&& process)
+{
+    static const auto source = programme();
+    juce::AudioBuffer<float> buffer (2, block);
+    int offset = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, offset, block);
+        offset = (offset + block) % source.getNumSamples();
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+
+    reportRealTime (state);
+}
+
+void ProcessBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GuipluginAudioProcessor p;
+    auto* os = p.parameters->getParameter ("os");
+    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
+    p.parameters->getParameter ("knob5")->setValueNotifyingHost (0.6f);   // some compression
+    p.parameters->getParameter ("knob4")->setValueNotifyingHost (0.4f);   // Heat on
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+
+    runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); });
+}
+
+void NaiveReference (benchmark::State& state)
+{
+    NaiveChain chain;
+    chain.prepare (rate, block, (int) state.range (0));
+    runBlocks (state, [&] (juce::AudioBuffer<float>& b) { chain.process (b); });
+}
+
+void OversamplerOnly (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> o (2, (size_t) state.range (0),
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    o.initProcessing (block);
+    runBlocks (state, [&] (juce::AudioBuffer<float>& b)
+    {
+        juce::dsp::AudioBlock<float> host (b);
+        o.processSamplesUp (host);
+        o.processSamplesDown (host);
+    });
+}
+} // namespace
+
+// Argument: the oversampling choice index (0 "off", 1 "2x", 2 "4x", 3 "8x").
+BENCHMARK (ProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (NaiveReference)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (OversamplerOnly)->Arg (3)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
