@@ -103,6 +103,10 @@ private:
     void setGainTargets (const BlockSettings&) noexcept;
     void processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings&) noexcept;
 
+    /** Clears every filter, oversampler, compressor and follower state after a block came
+        out non-finite, so the engine plays normally again once its input is clean. */
+    void recoverFromBadState (const BlockSettings&) noexcept;
+
     // Channel strip
     void prepareChannelStrip (float oversampledRate);
     void configureCompressors (const BlockSettings&) noexcept;

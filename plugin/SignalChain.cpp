@@ -20,6 +20,29 @@ float gainFromDecibels (float dB) noexcept
     return juce::Decibels::decibelsToGain (dB);
 }
 
+/** Any NaN or infinity in the first n samples of a channel? */
+bool hasNonFinite (const float* x, int n) noexcept
+{
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += x[i] * 0.0f;   // stays 0 unless a sample is NaN or infinite
+    return probe != 0.0f;
+}
+
+/** Keeps NaN, infinities and absurd levels out of the engine, where they would poison every
+    filter and compressor state for good. +100 dBFS is far beyond any real signal. */
+void sanitise (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    constexpr float limit = 1.0e5f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
+    }
+}
+
 void addInto (juce::dsp::AudioBlock<float>& destination, const juce::dsp::AudioBlock<float>& source) noexcept
 {
     const auto channels = juce::jmin (destination.getNumChannels(), source.getNumChannels());
@@ -141,6 +164,8 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (numSamples == 0 || engineChannels (buffer) == 0)
         return;
 
+    sanitise (buffer, engineChannels (buffer));
+
     const auto settings = readSettings();
     setGainTargets (settings);
     configureCompressors (settings);
@@ -189,5 +214,37 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
     if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
         applyWidth (hostPiece, settings.width);
 
+    for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+    {
+        if (hasNonFinite (hostPiece.getReadPointer (ch), hostPiece.getNumSamples()))
+        {
+            recoverFromBadState (settings);
+            hostPiece.clear();
+            return;
+        }
+    }
+
     publishMeters (main);
+}
+
+void GuipluginAudioProcessor::recoverFromBadState (const BlockSettings& settings) noexcept
+{
+    for (auto* o : { mainOversampler.get(), boomOversampler.get(), dryOversampler.get() })
+        o->reset();
+
+    resetStripFilters();
+    for (auto& f : widthLowPass)
+        f.reset();
+    for (auto& f : widthHighPass)
+        f.reset();
+    boomLadder.reset();
+
+    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostSampleRate);
+    vcaCompressor.reset();
+    fetCompressor.reset();
+    prepareChannelStrip (oversampledRate);
+    configureCompressors (settings);
+
+    for (auto& follower : peakFollowers)
+        follower->initialise (oversampledRate);
 }

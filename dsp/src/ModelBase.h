@@ -41,4 +41,10 @@ T ModelBase<T, Core>::getGainReduction() const noexcept
     return impl->compressor.gainReduction;
 }
 
+template <typename T, typename Core>
+void ModelBase<T, Core>::reset() noexcept
+{
+    *impl = Core();
+}
+
 } // namespace Ostra::Compressor

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace OstraTest;
@@ -260,3 +261,34 @@ TEST (EnumerationClamping, VcaSettings)
 }
 
 } // namespace
+
+TYPED_TEST (ModelTest, ResetAfterANotANumberGivesAFreshModel)
+{
+    using T = SampleOf<TypeParam>;
+    TypeParam poisoned, fresh;
+    for (auto* model : { &poisoned, &fresh })
+    {
+        model->init (kRate);
+        configureAsStrip (*model);
+    }
+
+    T nan = std::numeric_limits<T>::quiet_NaN(), other = nan;
+    poisoned.processStereo (nan, other, T (0));
+
+    poisoned.reset();
+    fresh.reset();
+    for (auto* model : { &poisoned, &fresh })
+    {
+        model->init (kRate);
+        configureAsStrip (*model);
+    }
+
+    const auto signal = burstMix (3000, kRate, 2.0);
+    const auto a = TestFixture::run (poisoned, signal);
+    const auto b = TestFixture::run (fresh, signal);
+    for (std::size_t n = 0; n < a.size(); ++n)
+    {
+        ASSERT_TRUE (std::isfinite (a[n])) << n;
+        ASSERT_EQ (a[n], b[n]) << n;
+    }
+}
