@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <random>
 
 namespace
 {
@@ -196,3 +197,57 @@ TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+TEST_P (HostedPlugin, RunsWithHostAutomationOnEveryBlock)
+{
+    auto plugin = create (44100.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, 256);
+
+    std::mt19937 rng (17);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    const auto& params = plugin->getParameters();
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (auto* p : params)
+            if (p->getName (100) != "Main Power" && p->getName (100) != "Bypass")
+                p->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.03f * (float) (block * 256 + i)));
+
+        plugin->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block;
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, ManyInstancesComeAndGo)
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> alive;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        alive.push_back (create());
+        ASSERT_NE (alive.back(), nullptr);
+        alive.back()->prepareToPlay (48000.0, 128);
+
+        if (alive.size() > 6)
+            alive.erase (alive.begin() + (i % 5));
+    }
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    for (auto& plugin : alive)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds and runs the checked configurations:
+#   asan  AddressSanitizer + UndefinedBehaviorSanitizer (clang) for every unit test, plus the
+#         libFuzzer targets, each run for a bounded time from the seed corpus
+#   tsan  ThreadSanitizer for the tests that run audio and message threads together
+# Usage: scripts/checked-build.sh [asan|tsan|all]   (default all). FUZZ_SECONDS sets the fuzz time.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+what="${1:-all}"
+fuzz_seconds="${FUZZ_SECONDS:-60}"
+
+"$root/scripts/install-deps.sh"
+export CCACHE_BASEDIR="$root"
+
+configure() {   # folder, sanitizers, extra cmake arguments...
+    local dir="$1" sanitizers="$2"; shift 2
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARVO2_SANITIZERS="$sanitizers" "$@" > /dev/null
+}
+
+run_asan() {
+    local dir="$root/build-asan"
+    configure "$dir" address,undefined -DTARVO2_FUZZ=ON
+    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp"
+    ctest --test-dir "$dir" --output-on-failure -j2 -L unit
+
+    "$root/scripts/fuzz.sh" "$dir" "$fuzz_seconds"
+}
+
+run_tsan() {
+    local dir="$root/build-tsan"
+    configure "$dir" thread
+    cmake --build "$dir" -j2 --target tarvo2_tests
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+        "$dir/tests/tarvo2_tests" --gtest_filter='Threads*'
+}
+
+case "$what" in
+    asan) run_asan ;;
+    tsan) run_tsan ;;
+    all) run_asan; run_tsan ;;
+    *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+/** JUCE's message machinery and a throw-away HOME, so no fuzz run touches real presets. */
+inline void initialiseFuzzEnvironment()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tarvo2-fuzz-home", "");
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    static juce::ScopedJuceInitialiser_GUI juce;
+}
