@@ -18,7 +18,8 @@ struct FileQuestion
 /** Asks the user for a file and returns it, or an empty File when the user cancels.
 
     Preset operations reach the user only through this function, so tests can answer
-    in place of a person. The default shows the platform's modal file dialog. */
+    in place of a person. The default shows the platform's modal file dialog, and cancels
+    at once when there is no display to show it on. */
 using FileAsker = std::function<juce::File (const FileQuestion&)>;
 
 juce::File askWithNativeDialog (const FileQuestion& question);

@@ -2,6 +2,54 @@
 
 #include "PluginProcessor.h"
 
+#include <optional>
+
+namespace
+{
+/** Writes the bytes beside the target and only then moves them over it, so a failed
+    write never loses the file that was there. */
+bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    // The temporary name does not end in the preset extension, so a save cut short by a
+    // crash leaves nothing that the preset menu would list.
+    const juce::TemporaryFile temporary (target, target.getParentDirectory()
+                                                     .getNonexistentChildFile ("." + target.getFileName(), ".part", false));
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+
+        if (stream.failedToOpen() || ! stream.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    // A short write (full disk, file-size limit) leaves the stream's status clean; only
+    // the size on disk tells.
+    return temporary.getFile().getSize() == static_cast<juce::int64> (bytes.getSize())
+        && temporary.overwriteTargetFileWithTemporary();
+}
+
+std::optional<juce::var> propertyOf (const juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree.hasProperty (id))
+        return tree[id];
+
+    return std::nullopt;
+}
+
+void putBack (juce::ValueTree& tree, juce::ValueTree::Listener* excludedListener,
+              const juce::Identifier& id, const std::optional<juce::var>& previous)
+{
+    if (previous.has_value())
+        tree.setPropertyExcludingListener (excludedListener, id, *previous, nullptr);
+    else
+        tree.removeProperty (id, nullptr);
+}
+} // namespace
+
 ProcessorPresetManager::ProcessorPresetManager (GuipluginAudioProcessor& owner,
                                                 juce::AudioProcessorValueTreeState* state,
                                                 const juce::File& directory,
@@ -43,7 +91,14 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excl
             return;
     }
 
+    // Mirror pending parameter changes into the tree first: mirrored later, inside
+    // getStateInformation, they would mark the preset modified again on their way into the file.
+    parameters->copyState();
+
     auto tree = parameters->state;
+    const auto previousName = propertyOf (tree, currentPresetId);
+    const auto previousModified = propertyOf (tree, presetModifiedId);
+
     tree.setPropertyExcludingListener (excludedListener, currentPresetId,
                                        file.getFileNameWithoutExtension(), nullptr);
     tree.setPropertyExcludingListener (excludedListener, presetModifiedId, false, nullptr);
@@ -51,21 +106,10 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excl
     juce::MemoryBlock bytes;
     processor.getStateInformation (bytes);
 
-    if (bytes.isEmpty())
-        return;
-
-    // Write the whole stream beside the target first and only then replace the old file,
-    // so a failed write never loses the preset that was there.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-
-    if (auto stream = std::unique_ptr<juce::FileOutputStream> (temporary.getFile().createOutputStream (16384)))
+    // A preset that did not reach the disk must not be shown as saved.
+    if (bytes.isEmpty() || ! replaceFileContent (file, bytes))
     {
-        written = stream->write (bytes.getData(), bytes.getSize());
-        stream->flush();
-        written = written && stream->getStatus().wasOk();
+        putBack (tree, excludedListener, currentPresetId, previousName);
+        putBack (tree, excludedListener, presetModifiedId, previousModified);
     }
-
-    if (written)
-        temporary.overwriteTargetFileWithTemporary();
 }

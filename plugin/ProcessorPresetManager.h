@@ -17,9 +17,10 @@ public:
                             const juce::File& directory,
                             const juce::String& extension);
 
-    /** Saves the current state as a preset. With an empty file the user is asked for one;
-        if the user cancels, nothing changes. `excludedListener` is not told about the
-        name and modified-mark changes the save makes. */
+    /** Saves the current state as a preset. With an empty file the user is asked for one.
+        If the user cancels, or the file cannot be written, nothing changes: the old file
+        stays whole and the name and modified mark keep their values. `excludedListener`
+        is not told about the name and modified-mark changes the save makes. */
     void savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file);
 
     /** "New Preset.rcp", or the first free "New Preset(n).rcp" in the preset folder. */

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ProcessorPresetManager.h"
+
+/** The editor's preset selector. Its menu lists the preset folder, one submenu per
+    subfolder; choosing an item loads that preset. It shows the current preset's name with
+    "*" while the preset is marked modified, and it is what marks the preset modified when
+    anything else in the state tree changes. */
+class PresetBox : public juce::ComboBox,
+                  public juce::ValueTree::Listener
+{
+public:
+    explicit PresetBox (ProcessorPresetManager& manager);
+    ~PresetBox() override;
+
+    /** Rebuilds the preset list and the menu, then shows the current preset. */
+    void refreshMenu();
+
+    /** Adds one folder to a menu: its subfolders as submenus, then its preset files sorted. */
+    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
+
+    /** Binds the name and modified views to the current state tree. */
+    void updateValueRefs();
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    /** Loads the selected item's preset; asks for a file when the item's file is gone. */
+    void loadSelectedPreset();
+
+    // The editor's preset buttons.
+    void savePreset();
+    void deleteSelectedPreset();
+    void selectPreviousPreset();
+    void selectNextPreset();
+
+    /** Preset files above this size are refused without being read. */
+    static constexpr juce::int64 maximumPresetFileSize = 16 * 1024 * 1024;
+
+private:
+    void addFolder (juce::PopupMenu& menu, const juce::File& folder, int depth);
+    void showCurrentPreset();
+    juce::String selectedItemText() const;
+    bool isMarkedModified() const;
+
+    ProcessorPresetManager& presetManager;
+    bool isLoadingPreset = false;
+    int nextItemId = 1;
+    juce::File presetDirectory;
+    juce::String presetExtension;
+    juce::Value presetModifiedValue;
+    juce::Value currentPresetValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
+};

@@ -1,0 +1,302 @@
+// Preset folder, default preset and saving. HOME is a temporary folder (TestMain.cpp).
+#include "ProcessorFixture.h"
+#include "ProcessorPresetManager.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <vector>
+
+using namespace testutil;
+
+namespace
+{
+juce::File presetRoot()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Norvale");
+}
+
+juce::File presetFolder()
+{
+    return presetRoot().getChildFile ("Presets/Tarvo2");
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::ValueTree treeOf (const juce::MemoryBlock& bytes)
+{
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
+/** Lowers the process's file-size limit, so writes fail even for root. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+/** A processor on an empty preset folder, asking the test instead of the user for files. */
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    PresetManagerTest()
+    {
+        manager.askForFile = [this] (const FileQuestion& q)
+        {
+            questions.push_back (q);
+            return answer;
+        };
+    }
+
+    bool wiped = presetRoot().deleteRecursively();
+    GuipluginAudioProcessor processor;
+    ProcessorPresetManager& manager = *processor.presetManager;
+    juce::File folder = manager.presetDirectory;
+    std::vector<FileQuestion> questions;
+    juce::File answer;
+
+    juce::var property (const char* id) { return processor.parameters->state[id]; }
+};
+} // namespace
+
+TEST (PresetFolder, FirstInstanceCreatesTheFolderAndTheDefaultPreset)
+{
+    ASSERT_TRUE (presetRoot().deleteRecursively());
+    ASSERT_TRUE (presetFolder().getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("HOME", "?")));
+
+    GuipluginAudioProcessor first;
+    EXPECT_TRUE (presetFolder().isDirectory());
+    EXPECT_EQ (first.presetManager->presetDirectory, presetFolder());
+    EXPECT_EQ (first.presetManager->presetExtension, ".rcp");
+
+    const auto written = contentOf (presetFolder().getChildFile ("Default.rcp"));
+    const auto tree = treeOf (written);
+    EXPECT_EQ (tree["Current_Selected_Preset"].toString(), "Default");
+    EXPECT_FALSE ((bool) tree["Preset_Has_Been_Modified"]);
+
+    GuipluginAudioProcessor fresh;
+    EXPECT_EQ (written, saveState (fresh));
+}
+
+TEST (PresetFolder, LaterInstancesNeverOverwriteTheDefaultPreset)
+{
+    juce::MemoryBlock changedPreset;
+    {
+        GuipluginAudioProcessor source;
+        setReal (source, "knob1", 25.0f);
+        changedPreset = saveState (source);
+    }
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> contents {
+        { "a changed preset", changedPreset },
+        { "bytes that are no preset", juce::MemoryBlock ("not a preset", 12) },
+    };
+
+    for (const auto& [what, bytes] : contents)
+    {
+        SCOPED_TRACE (what);
+        const auto defaultFile = presetFolder().getChildFile ("Default.rcp");
+        ASSERT_TRUE (defaultFile.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        GuipluginAudioProcessor later;
+        EXPECT_EQ (contentOf (defaultFile), bytes);
+        EXPECT_EQ (later.parameters->state["Current_Selected_Preset"].toString(), "Default");
+    }
+}
+
+TEST (PresetFolder, AFolderNamedLikeTheDefaultPresetIsLeftAlone)
+{
+    ASSERT_TRUE (presetRoot().deleteRecursively());
+    const auto blocker = presetFolder().getChildFile ("Default.rcp");
+    ASSERT_TRUE (blocker.getChildFile ("inside.txt").create());
+
+    GuipluginAudioProcessor p;
+    EXPECT_TRUE (blocker.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("Default.rcp"));
+    EXPECT_EQ (p.parameters->state["Current_Selected_Preset"].toString(), "Default");
+}
+
+TEST_F (PresetManagerTest, SaveQuestionSuggestsTheFirstFreeNewPresetName)
+{
+    struct Case
+    {
+        std::vector<const char*> files, folders;
+        const char* suggested;
+    };
+
+    const Case cases[] = {
+        { {}, {}, "New Preset.rcp" },
+        { { "New Preset.rcp", "New Preset(2).rcp" }, {}, "New Preset(3).rcp" },
+        { { "New Preset(2).rcp" }, {}, "New Preset.rcp" },
+        { {}, { "New Preset.rcp" }, "New Preset(2).rcp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.suggested);
+        ASSERT_TRUE (folder.deleteRecursively() && folder.createDirectory());
+        for (auto* name : c.files)
+            ASSERT_TRUE (folder.getChildFile (name).create());
+        for (auto* name : c.folders)
+            ASSERT_TRUE (folder.getChildFile (name).createDirectory());
+
+        questions.clear();
+        manager.savePresetInternal (nullptr, {});
+
+        ASSERT_EQ (questions.size(), 1u);
+        EXPECT_EQ (questions[0].kind, FileQuestion::Kind::save);
+        EXPECT_EQ (questions[0].title, "Choose output file location...");
+        EXPECT_EQ (questions[0].filePattern, "*.rcp");
+        EXPECT_EQ (questions[0].startingPoint, folder.getChildFile (c.suggested));
+    }
+}
+
+TEST_F (PresetManagerTest, CancelledSaveChangesNothing)
+{
+    setReal (processor, "knob1", 40.0f);
+    processor.parameters->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+    processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    const auto stateBefore = saveState (processor);
+    const auto filesBefore = namesIn (folder);
+
+    answer = juce::File();
+    manager.savePresetInternal (nullptr, {});
+
+    EXPECT_EQ (questions.size(), 1u);
+    EXPECT_EQ (saveState (processor), stateBefore);
+    EXPECT_EQ (namesIn (folder), filesBefore);
+}
+
+TEST_F (PresetManagerTest, SavingOverALongerFileLeavesExactlyTheNewStream)
+{
+    const auto target = folder.getChildFile ("Long.rcp");
+    juce::MemoryBlock longer (100000);
+    longer.fillWith (0x5a);
+    ASSERT_TRUE (target.replaceWithData (longer.getData(), longer.getSize()));
+
+    setReal (processor, "knob3", 50.0f);
+    answer = target;
+    manager.savePresetInternal (nullptr, {});
+
+    EXPECT_EQ (contentOf (target), saveState (processor));
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "Long");
+    EXPECT_FALSE ((bool) property ("Preset_Has_Been_Modified"));
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("Default.rcp", "Long.rcp"));
+}
+
+TEST_F (PresetManagerTest, AFailedWriteKeepsTheOldPresetAndTheNameAndMark)
+{
+    // Zero makes every write fail outright; a few bytes make the write come back short.
+    for (const rlim_t limit : { rlim_t (0), rlim_t (10) })
+    {
+        SCOPED_TRACE (limit);
+        const auto target = folder.getChildFile ("Keep.rcp");
+        const juce::MemoryBlock old ("the old preset", 14);
+        ASSERT_TRUE (target.replaceWithData (old.getData(), old.getSize()));
+
+        processor.parameters->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+        processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+        setReal (processor, "knob6", (float) limit + 1.0f);
+
+        answer = target;
+        {
+            const FileSizeLimit tooSmall (limit);
+            manager.savePresetInternal (nullptr, {});
+        }
+
+        EXPECT_EQ (contentOf (target), old);
+        EXPECT_EQ (property ("Current_Selected_Preset").toString(), "Before");
+        EXPECT_TRUE ((bool) property ("Preset_Has_Been_Modified"));
+        EXPECT_EQ (namesIn (folder), juce::StringArray ("Default.rcp", "Keep.rcp"));
+    }
+}
+
+TEST_F (PresetManagerTest, SavingOntoAFolderChangesNothing)
+{
+    const auto target = folder.getChildFile ("Taken.rcp");
+    ASSERT_TRUE (target.getChildFile ("inside.txt").create());
+    processor.parameters->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+
+    answer = target;
+    manager.savePresetInternal (nullptr, {});
+
+    EXPECT_TRUE (target.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "Before");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ("Default.rcp", "Taken.rcp"));
+}
+
+TEST (PresetFileQuestion, DefaultAskerCancelsAtOnceWithoutADisplay)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        GTEST_SKIP() << "a display is available, so the dialog would wait for a person";
+
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+
+    for (const auto kind : { FileQuestion::Kind::save, FileQuestion::Kind::open })
+        EXPECT_EQ (defaultFileAsker() ({ kind, "Question", presetFolder(), "*.rcp" }), juce::File());
+
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
+}
+
+TEST (PresetFileQuestion, DefaultAskerRunsJucesOwnDialogModallyWhenNoNativeToolExists)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "zenity or kdialog would show the dialog and wait for a person";
+
+    /** Plays the person: confirms whichever dialog is modal once it appears. */
+    struct Confirmer : juce::Timer
+    {
+        juce::String seenTitle;
+
+        void timerCallback() override
+        {
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            {
+                seenTitle = modal->getName();
+                modal->exitModalState (1);
+                stopTimer();
+            }
+        }
+    };
+
+    const auto suggested = presetFolder().getChildFile ("New Preset.rcp");
+    Confirmer confirmer;
+    confirmer.startTimer (50);
+
+    EXPECT_EQ (defaultFileAsker() ({ FileQuestion::Kind::save, "Choose output file location...", suggested, "*.rcp" }),
+               suggested);
+    EXPECT_EQ (confirmer.seenTitle, "Choose output file location...");
+}
