@@ -236,16 +236,28 @@ def _preset_area(ctx):
     ctx.set_line_width(1.1)
     ctx.stroke()
     caption(ctx, "preset", 13, x - 10, y + h / 2.0, LAVENDER, align="right", spacing=1)
-    for name, spec in layout.PRESET_BUTTONS.items():
-        bx, by, bw, bh = rect_to_bg(spec[0], spec[1], spec[2], spec[3] // 2)
+    buttons = {name: rect_to_bg(spec[0], spec[1], spec[2], spec[3] // 2)
+               for name, spec in layout.PRESET_BUTTONS.items()}
+    # previous and next share one plate, split by a groove
+    for group in (("previous", "next"), ("save",), ("delete",)):
+        left, right = buttons[group[0]], buttons[group[-1]]
+        bx, by, bh = left[0], left[1], left[3]
+        bw = right[0] + right[2] - bx
         rounded_rect(ctx, bx - 3, by - 3, bw + 6, bh + 6, 5)
         ctx.set_source_rgba(0.0, 0.0, 0.0, 0.45)
         ctx.fill_preserve()
         ctx.set_source_rgba(*LAVENDER, 0.22)
         ctx.set_line_width(1)
         ctx.stroke()
-        if name in ("save", "delete"):
-            caption(ctx, name, 13, bx + bw + 9, by + bh / 2.0, LAVENDER, align="left", spacing=1)
+        if len(group) == 2:
+            split = (left[0] + left[2] + right[0]) / 2.0
+            ctx.move_to(split, by)
+            ctx.line_to(split, by + bh)
+            ctx.set_source_rgba(*LAVENDER, 0.18)
+            ctx.stroke()
+    for name in ("save", "delete"):
+        bx, by, bw, bh = buttons[name]
+        caption(ctx, name, 13, bx + bw + 9, by + bh / 2.0, LAVENDER, align="left", spacing=1)
 
 
 def _logo(ctx):
