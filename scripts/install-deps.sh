@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # the embedded bold font
   fonts-dejavu-core
+  # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
+  python3 python3-cairo python3-numpy fontconfig fonts-play
 )
 
 missing=()

@@ -1,0 +1,82 @@
+"""Where the editor puts each control, in window pixels of the 983 x 380 editor.
+
+The background picture (1200 x 464) is drawn scaled into the whole window, so anything printed
+under a control is placed by converting the control's window bounds with `to_bg`.
+"""
+
+WINDOW_W, WINDOW_H = 983, 380
+BG_W, BG_H = 1200, 464
+SX, SY = BG_W / WINDOW_W, BG_H / WINDOW_H
+
+# name: (x, y, w, h, resource, caption)
+KNOBS = {
+    "wetdry": (460, 131, 62, 159, "fader_strip", "wet/dry"),
+    "input": (55, 241, 62, 62, "small_knob_strip", "input"),
+    "mudcut": (26, 67, 119, 119, "medium_knob_b_strip", "mud cut"),
+    "heat": (286, 122, 186, 186, "large_knob_a_strip", "HEAT"),
+    "pop": (731, 174, 119, 119, "medium_knob_a_strip", "pop"),
+    "crush": (681, 68, 119, 119, "medium_knob_a_strip", "crush"),
+    "output": (864, 241, 62, 62, "small_knob_strip", "output"),
+    "boom": (181, 68, 119, 119, "medium_knob_a_strip", "boom"),
+    "thump": (132, 174, 119, 119, "medium_knob_a_strip", "thump"),
+    "airz": (510, 122, 186, 186, "large_knob_b_strip", "AIRZ"),
+    "width": (837, 67, 119, 119, "medium_knob_b_strip", "width"),
+}
+
+PRESET_BOX = (360, 11, 204, 24)
+PRESET_BUTTONS = {
+    "save": (640, 12, 22, 45, "save_button"),
+    "delete": (724, 12, 22, 45, "delete_button"),
+    "previous": (582, 12, 22, 45, "previous_button"),
+    "next": (607, 12, 22, 45, "next_button"),
+}
+TOGGLES = {
+    "h1h2": (456, 270, 70, 41, "h1h2_switch"),
+    "power": (52, 0, 70, 41, "power_switch"),
+    "product": (401, 323, 358, 188, "product_lamp"),
+    "icon": (454, 57, 73, 73, "icon_lamp"),
+}
+METER = (108, 330, 983, 40)
+METER_BARS = {"left": (0, 0, 242, 40, "meter_left_strip"),
+              "right": (527, 0, 242, 40, "meter_right_strip")}
+
+# Strip geometry: resource -> (width, height, frames).
+STRIPS = {
+    "background": (1200, 464, 1),
+    "fader_strip": (152, 49530, 130),
+    "large_knob_a_strip": (453, 58437, 129),
+    "large_knob_b_strip": (453, 58437, 129),
+    "h1h2_switch": (170, 204, 2),
+    "icon_lamp": (181, 362, 2),
+    "meter_left_strip": (592, 1500, 15),
+    "meter_right_strip": (592, 1500, 15),
+    "power_switch": (170, 204, 2),
+    "medium_knob_a_strip": (292, 37668, 129),
+    "medium_knob_b_strip": (292, 37668, 129),
+    "product_lamp": (437, 230, 2),
+    "small_knob_strip": (153, 19737, 129),
+    "delete_button": (28, 56, 2),
+    "previous_button": (28, 56, 2),
+    "next_button": (28, 56, 2),
+    "save_button": (28, 56, 2),
+}
+
+
+def toggle_drawn_size(resource):
+    """A toggle button draws its frame at the image size / 2.44 (width) and / 4.88 (height)."""
+    w, h, _ = STRIPS[resource]
+    return int(w / 2.44), int(h / 4.88)
+
+
+def to_bg(x, y):
+    """Window pixel position -> background picture position."""
+    return x * SX, y * SY
+
+
+def rect_to_bg(x, y, w, h):
+    return x * SX, y * SY, w * SX, h * SY
+
+
+def centre_bg(bounds):
+    x, y, w, h = bounds[:4]
+    return (x + w / 2.0) * SX, (y + h / 2.0) * SY
