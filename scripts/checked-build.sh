@@ -21,7 +21,7 @@ configure() {   # folder, sanitizers, extra cmake arguments...
 run_asan() {
     local dir="$root/build-asan"
     configure "$dir" address,undefined -DTARVO2_FUZZ=ON
-    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state
+    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp"

@@ -8,7 +8,7 @@ dir="$1"
 seconds="${2:-60}"
 status=0
 
-for target in state; do
+for target in state preset; do
     work="$(mktemp -d)"
     cp "$root/tests/fuzz/corpus/state/"* "$work/"
     mkdir -p "$work/artifacts"

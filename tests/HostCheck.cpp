@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace
@@ -249,5 +250,29 @@ TEST_P (HostedPlugin, ManyInstancesComeAndGo)
     {
         buffer.clear();
         plugin->processBlock (buffer, midi);
+    }
+}
+
+// Needs an X display (CTest runs it under xvfb-run); skipped without one.
+TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        EXPECT_EQ (editor->getWidth(), 983);
+        EXPECT_EQ (editor->getHeight(), 380);
+        EXPECT_TRUE (editor->isOnDesktop());
     }
 }

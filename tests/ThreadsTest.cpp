@@ -2,6 +2,8 @@
 // saves and restores state and runs JUCE's timers. Meant to run under ThreadSanitizer.
 #include "EngineFixture.h"
 
+#include "PluginEditor.h"
+
 #include <thread>
 
 namespace
@@ -71,6 +73,39 @@ TEST (Threads, MessageThreadWorkWhileAudioRuns)
         }
 
         while (audio.blocks.load() < 50)
+            std::this_thread::yield();
+    }
+
+    EXPECT_TRUE (std::isfinite (p.meterLevels[2].primary.load()));
+}
+
+TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
+{
+    Engine e (2, 48000.0, 256);
+    auto& p = e.processor;
+    p.presetManager->askForFile = [] (const FileQuestion&) { return juce::File(); };
+
+    // A second preset so stepping through presets loads real files.
+    testutil::setReal (p, "knob4", 1.7f);
+    p.presetManager->savePresetInternal (nullptr, p.presetManager->presetDirectory.getChildFile ("Hot.rcp"));
+
+    {
+        AudioThread audio (p);
+
+        for (int round = 0; round < 12; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+            auto* ours = dynamic_cast<GuipluginAudioProcessorEditor*> (editor.get());
+            ASSERT_NE (ours, nullptr);
+
+            ours->presetBox.selectNextPreset();
+            testutil::setReal (p, "knob5", (float) (round % 5) * 6.0f);
+            testutil::runMessageLoop (60);   // meter timers, the parameter state's timer, async loads
+
+            (void) ours->createComponentSnapshot (ours->getLocalBounds());
+        }
+
+        while (audio.blocks.load() < 20)
             std::this_thread::yield();
     }
 

@@ -12,5 +12,7 @@ inline void initialiseFuzzEnvironment()
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: libFuzzer ends the process with exit(), and tearing JUCE down from an
+    // exit handler while the fuzzed objects still live would crash in the harness itself.
+    new juce::ScopedJuceInitialiser_GUI();
 }

@@ -1,0 +1,174 @@
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+struct KnobPlace
+{
+    float x, y, w, h;
+    bool doubleClickSetsOne;
+};
+
+// Knob1 .. Knob11 in design units.
+constexpr KnobPlace knobPlaces[] = {
+    { 562, 160, 76, 195, true },    // Wet/Dry fader
+    { 68, 295, 76, 76, false },     // Input Gain
+    { 32, 82, 146, 146, false },    // Mud Cut
+    { 350, 150, 227, 227, false },  // Heat
+    { 892, 213, 146, 146, true },   // Pop
+    { 832, 84, 146, 146, true },    // Crush
+    { 1055, 295, 76, 76, false },   // Output Gain
+    { 222, 84, 146, 146, false },   // Boom
+    { 162, 213, 146, 146, false },  // Thump
+    { 623, 150, 227, 227, false },  // Airz
+    { 1022, 82, 146, 146, false },  // Width
+};
+
+void applyDoubleClickValue (juce::Slider& knob, bool setsOne)
+{
+    knob.setDoubleClickReturnValue (setsOne, 1.0, juce::ModifierKeys::altModifier);
+}
+
+juce::Image picture (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+} // namespace
+
+GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      presetBox (*p.presetManager),
+      outputMeter (p.meterLevels[2], p.meterLevels[3])
+{
+    juce::LookAndFeel* knobLooks[] = { &faderLook, &smallKnobLook, &mediumKnobLookB, &largeKnobLookA, &mediumKnobLookA,
+                                       &mediumKnobLookA, &smallKnobLook, &mediumKnobLookA, &mediumKnobLookA,
+                                       &largeKnobLookB, &mediumKnobLookB };
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& place = knobPlaces[i];
+        auto& knob = knobs[i];
+        knob = std::make_unique<juce::Slider> ("Knob" + juce::String ((int) i + 1));
+        addAndMakeVisible (*knob);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setBounds (toPixels (place.x, place.y, place.w, place.h));
+        knob->setLookAndFeel (knobLooks[i]);
+        applyDoubleClickValue (*knob, place.doubleClickSetsOne);
+    }
+
+    addAndMakeVisible (outputMeter);
+
+    addAndMakeVisible (presetBox);
+    presetBox.setLookAndFeel (&presetLook);
+
+    struct PresetButton { ZavirOdidizoSimpleButton& button; juce::Image image; std::function<void()> action; };
+    PresetButton presetButtons[] = {
+        { saveButton, picture (BinaryData::save_button_png, BinaryData::save_button_pngSize), [this] { presetBox.savePreset(); } },
+        { deleteButton, picture (BinaryData::delete_button_png, BinaryData::delete_button_pngSize), [this] { presetBox.deleteSelectedPreset(); } },
+        { previousButton, picture (BinaryData::previous_button_png, BinaryData::previous_button_pngSize), [this] { presetBox.selectPreviousPreset(); } },
+        { nextButton, picture (BinaryData::next_button_png, BinaryData::next_button_pngSize), [this] { presetBox.selectNextPreset(); } },
+    };
+
+    for (auto& b : presetButtons)
+    {
+        b.button.image = b.image;
+        b.button.onClick = b.action;
+        addAndMakeVisible (b.button);
+    }
+
+    // Handlers go in before the attachments, so the attachments' first update runs them.
+    struct Toggle { Retrotogglebutton& button; juce::Image image; bool initiallyOn; std::function<void()> handler; };
+    Toggle toggles[] = {
+        { h1h2Button, picture (BinaryData::h1h2_switch_png, BinaryData::h1h2_switch_pngSize), true, nullptr },
+        { productLamp, picture (BinaryData::product_lamp_png, BinaryData::product_lamp_pngSize), false, [this] { productLampClicked(); } },
+        { iconLamp, picture (BinaryData::icon_lamp_png, BinaryData::icon_lamp_pngSize), false, [this] { iconLampClicked(); } },
+        { powerButton, picture (BinaryData::power_switch_png, BinaryData::power_switch_pngSize), true, [this] { powerChanged(); } },
+    };
+
+    for (auto& t : toggles)
+    {
+        t.button.image = t.image;
+        t.button.setToggleState (t.initiallyOn, juce::dontSendNotification);
+        addAndMakeVisible (t.button);
+        if (t.handler != nullptr)
+            t.button.onClick = t.handler;
+    }
+
+    auto& state = *audioProcessor.parameters;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto id = "knob" + juce::String ((int) i + 1);
+        if (state.getParameter (id) != nullptr)
+            sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *knobs[i]);
+    }
+
+    // JUCE's slider attachment makes a double-click return the parameter's default; this face
+    // has its own rule: 1.0 on Wet/Dry, Pop and Crush, nothing elsewhere.
+    for (size_t i = 0; i < knobs.size(); ++i)
+        applyDoubleClickValue (*knobs[i], knobPlaces[i].doubleClickSetsOne);
+
+    for (auto [id, button] : { std::pair<const char*, juce::Button*> { "H1H2 power", &h1h2Button },
+                               std::pair<const char*, juce::Button*> { "poweR power", &powerButton } })
+        if (state.getParameter (id) != nullptr)
+            buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *button));
+
+    setResizable (false, false);
+    setSize ((int) (1200.0f / guiScale), (int) (464.0f / guiScale));
+}
+
+GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
+{
+    for (auto& knob : knobs)
+        knob->setLookAndFeel (nullptr);
+    presetBox.setLookAndFeel (nullptr);
+}
+
+juce::Rectangle<int> GuipluginAudioProcessorEditor::toPixels (float x, float y, float w, float h) const noexcept
+{
+    return { (int) (x / guiScale), (int) (y / guiScale), (int) (w / guiScale), (int) (h / guiScale) };
+}
+
+void GuipluginAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff323e44));
+    g.setColour (juce::Colours::black);
+    backgroundImage = picture (BinaryData::background_png, BinaryData::background_pngSize);
+    g.drawImage (backgroundImage, juce::Rectangle<float> (0.0f, 0.0f, 983.0f, 380.0f));
+}
+
+void GuipluginAudioProcessorEditor::resized()
+{
+    presetBox.setBounds (toPixels (440, 14, 250, 30));
+    saveButton.setBounds (toPixels (781, 15, 28, 56));
+    deleteButton.setBounds (toPixels (884, 15, 28, 56));
+    previousButton.setBounds (toPixels (711, 15, 28, 56));
+    nextButton.setBounds (toPixels (741, 15, 28, 56));
+    h1h2Button.setBounds (toPixels (557, 330, 86, 51));
+    powerButton.setBounds (toPixels (64, 1, 86, 51));
+    productLamp.setBounds (toPixels (490, 395, 437, 230));
+    iconLamp.setBounds (toPixels (555, 70, 90, 90));
+    outputMeter.setBounds (toPixels (132, 403, 1200, 50));
+}
+
+// Lamp states are set without notification: they change only the picture.
+void GuipluginAudioProcessorEditor::powerChanged()
+{
+    productLamp.setToggleState (! productLampFlag, juce::dontSendNotification);
+    productLampFlag = ! productLampFlag;
+    iconLamp.setToggleState (iconLampFlag, juce::dontSendNotification);
+    iconLampFlag = ! iconLampFlag;
+}
+
+void GuipluginAudioProcessorEditor::productLampClicked()
+{
+    productLamp.setToggleState (productLampFlag, juce::dontSendNotification);
+}
+
+void GuipluginAudioProcessorEditor::iconLampClicked()
+{
+    iconLamp.setToggleState (! iconLampFlag, juce::dontSendNotification);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Buttons.h"
+#include "CustomLookAndFeel.h"
+#include "MeterComponent.h"
+#include "PluginProcessor.h"
+#include "PresetBox.h"
+#include "PresetLookAndFeel.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The plug-in's window: a fixed bitmap face with film-strip knobs, two switches, two logo
+    lamps, the preset selector with its buttons and the output meter. */
+class GuipluginAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit GuipluginAudioProcessorEditor (GuipluginAudioProcessor&);
+    ~GuipluginAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Design units (the 1200 x 464 background's pixels) to window pixels. */
+    juce::Rectangle<int> toPixels (float x, float y, float w, float h) const noexcept;
+
+    juce::Image backgroundImage;
+    GuipluginAudioProcessor& audioProcessor;
+    PresetBox presetBox;
+
+    CustomLookAndFeel faderLook;
+    CustomLookAndFeel2 smallKnobLook;
+    CustomLookAndFeel3 mediumKnobLookB;
+    CustomLookAndFeel4 largeKnobLookA;
+    CustomLookAndFeel9 mediumKnobLookA;
+    CustomLookAndFeel10 largeKnobLookB;
+    PresetLookAndFeel presetLook;
+
+    ZavirOdidizoSimpleButton saveButton { "Save Button" };
+    ZavirOdidizoSimpleButton deleteButton { "Delete Button" };
+    ZavirOdidizoSimpleButton previousButton { "Previous Preset Button" };
+    ZavirOdidizoSimpleButton nextButton { "Next Preset Button" };
+
+    Retrotogglebutton h1h2Button { "H1H2 Button" };
+    Retrotogglebutton powerButton { "poweR Button" };
+    Retrotogglebutton productLamp { "tarvo2poweR Button" };
+    Retrotogglebutton iconLamp { "icoNpoweR Button" };
+
+    bool productLampFlag = false;
+    bool iconLampFlag = false;
+    float guiScale = 1.22f;
+
+    std::array<std::unique_ptr<juce::Slider>, 11> knobs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 11> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+
+    MeterComponent outputMeter;
+
+private:
+    void powerChanged();
+    void productLampClicked();
+    void iconLampClicked();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessorEditor)
+};

@@ -1,0 +1,249 @@
+#include "ProcessorFixture.h"
+
+#include "PluginEditor.h"
+
+using namespace testutil;
+
+namespace
+{
+struct EditorFixture : ::testing::Test
+{
+    GuipluginAudioProcessor processor;
+    std::unique_ptr<GuipluginAudioProcessorEditor> editor;
+
+    void open()
+    {
+        editor.reset (dynamic_cast<GuipluginAudioProcessorEditor*> (processor.createEditor()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    juce::Component* child (const juce::String& name) const
+    {
+        for (auto* c : editor->getChildren())
+            if (c->getName() == name)
+                return c;
+        return nullptr;
+    }
+
+    /** A click as the user makes it: JUCE delivers it through the message loop. */
+    static void click (juce::Button& b)
+    {
+        b.triggerClick();
+        runMessageLoop (30);
+    }
+
+    static juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods, int clicks)
+    {
+        const juce::Point<float> centre = c.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &c, &c, now, centre, now, clicks, false };
+    }
+
+    /** Lit means showing the logo: the product lamp's second frame, the icon lamp's first. */
+    bool productLampLit() const { return editor->productLamp.getToggleState(); }
+    bool iconLampLit() const { return ! editor->iconLamp.getToggleState(); }
+};
+} // namespace
+
+TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
+{
+    open();
+    EXPECT_EQ (editor->getWidth(), 983);
+    EXPECT_EQ (editor->getHeight(), 380);
+    EXPECT_FALSE (editor->isResizable());
+
+    struct Place { const char* name; int x, y, w, h; };
+    const Place places[] = {
+        { "Knob1", 460, 131, 62, 159 },  { "Knob2", 55, 241, 62, 62 },    { "Knob3", 26, 67, 119, 119 },
+        { "Knob4", 286, 122, 186, 186 }, { "Knob5", 731, 174, 119, 119 }, { "Knob6", 681, 68, 119, 119 },
+        { "Knob7", 864, 241, 62, 62 },   { "Knob8", 181, 68, 119, 119 },  { "Knob9", 132, 174, 119, 119 },
+        { "Knob10", 510, 122, 186, 186 }, { "Knob11", 837, 67, 119, 119 },
+        { "Save Button", 640, 12, 22, 45 },  { "Delete Button", 724, 12, 22, 45 },
+        { "Previous Preset Button", 582, 12, 22, 45 }, { "Next Preset Button", 607, 12, 22, 45 },
+        { "H1H2 Button", 456, 270, 70, 41 }, { "poweR Button", 52, 0, 70, 41 },
+        { "tarvo2poweR Button", 401, 323, 358, 188 }, { "icoNpoweR Button", 454, 57, 73, 73 },
+    };
+
+    for (const auto& p : places)
+    {
+        SCOPED_TRACE (p.name);
+        auto* c = child (p.name);
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (c->getBounds(), juce::Rectangle<int> (p.x, p.y, p.w, p.h));
+    }
+
+    EXPECT_EQ (editor->presetBox.getBounds(), juce::Rectangle<int> (360, 11, 204, 24));
+    EXPECT_EQ (editor->outputMeter.getBounds(), juce::Rectangle<int> (108, 330, 983, 40));
+    EXPECT_EQ (editor->outputMeter.leftStrip.getBounds(), juce::Rectangle<int> (0, 0, 242, 40));
+    EXPECT_EQ (editor->outputMeter.rightStrip.getBounds(), juce::Rectangle<int> (527, 0, 242, 40));
+}
+
+TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
+{
+    open();
+    juce::StringArray expected;
+    for (int i = 1; i <= 11; ++i)
+        expected.add ("Knob" + juce::String (i));
+
+    juce::StringArray actual;
+    for (auto* c : editor->getChildren())
+    {
+        if (c == &editor->outputMeter) actual.add ("meter");
+        else if (c == &editor->presetBox) actual.add ("presets");
+        else actual.add (c->getName());
+    }
+
+    expected.addArray ({ "meter", "presets", "Save Button", "Delete Button", "Previous Preset Button",
+                         "Next Preset Button", "H1H2 Button", "tarvo2poweR Button", "icoNpoweR Button", "poweR Button" });
+    EXPECT_EQ (actual, expected);
+}
+
+TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
+{
+    open();
+    setReal (processor, "knob1", 40.0f);
+    setReal (processor, "knob3", 50.0f);
+    setReal (processor, "knob5", 20.0f);
+    setReal (processor, "knob6", 5.0f);
+    setReal (processor, "knob11", 3.0f);
+
+    struct Case { int knob; const char* id; float before; float after; };
+    const Case cases[] = {
+        { 0, "knob1", 40.0f, 1.0f }, { 4, "knob5", 20.0f, 1.0f }, { 5, "knob6", 5.0f, 1.0f },
+        { 2, "knob3", 50.0f, 50.0f }, { 10, "knob11", 3.0f, 3.0f }, { 3, "knob4", 1.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto& knob = *editor->knobs[(size_t) c.knob];
+        EXPECT_EQ (real (processor, c.id), c.before);
+        knob.mouseDoubleClick (mouseEvent (knob, {}, 2));
+        EXPECT_EQ (real (processor, c.id), c.after);
+    }
+
+    // A single click with Option (alt) held does the same on Crush.
+    setReal (processor, "knob6", 7.0f);
+    auto& crush = *editor->knobs[5];
+    crush.mouseDown (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier), 1));
+    crush.mouseUp (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier), 1));
+    EXPECT_EQ (real (processor, "knob6"), 1.0f);
+}
+
+TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)
+{
+    open();
+    EXPECT_FALSE (editor->powerButton.getToggleState());   // first frame: lit at ON
+    EXPECT_TRUE (productLampLit());
+    EXPECT_TRUE (iconLampLit());
+
+    click (editor->powerButton);
+    EXPECT_EQ (real (processor, "poweR power"), 1.0f);
+    EXPECT_FALSE (productLampLit());
+    EXPECT_FALSE (iconLampLit());
+
+    // The host turns it back off: both logos light again.
+    setReal (processor, "poweR power", 0.0f);
+    EXPECT_FALSE (editor->powerButton.getToggleState());
+    EXPECT_TRUE (productLampLit());
+    EXPECT_TRUE (iconLampLit());
+
+    // Lamps ignore clicks and never touch a parameter.
+    const auto state = saveState (processor);
+    click (editor->productLamp);
+    click (editor->iconLamp);
+    EXPECT_TRUE (productLampLit());
+    EXPECT_TRUE (iconLampLit());
+    EXPECT_EQ (saveState (processor), state);
+}
+
+TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOnAtOpening)
+{
+    setReal (processor, "poweR power", 1.0f);
+    open();
+    EXPECT_TRUE (editor->powerButton.getToggleState());
+    EXPECT_FALSE (productLampLit());   // no handler has run: product lamp dark
+    EXPECT_TRUE (iconLampLit());       // icon lamp lit
+
+    // Before the power handler has run, a click darkens the icon lamp and it stays so...
+    click (editor->iconLamp);
+    EXPECT_FALSE (iconLampLit());
+
+    // ...until the power handler first runs.
+    setReal (processor, "poweR power", 0.0f);
+    EXPECT_TRUE (productLampLit());
+    EXPECT_FALSE (editor->iconLamp.getToggleState());
+}
+
+TEST_F (EditorFixture, H1H2SwitchIsOneGestureAndFollowsAutomation)
+{
+    struct Gestures : juce::AudioProcessorListener
+    {
+        int begins = 0, ends = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    } gestures;
+
+    open();
+    EXPECT_FALSE (editor->h1h2Button.getToggleState());   // follows the parameter, not its initial ON
+    processor.addListener (&gestures);
+
+    click (editor->h1h2Button);
+    EXPECT_EQ (real (processor, "H1H2 power"), 1.0f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    setReal (processor, "H1H2 power", 0.0f);
+    EXPECT_FALSE (editor->h1h2Button.getToggleState());
+    processor.removeListener (&gestures);
+}
+
+TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
+{
+    open();
+    auto& meter = editor->outputMeter;
+
+    auto snapshotAt = [&] (FilmStripComponent& strip, float value)
+    {
+        strip.value.store (value);
+        return strip.createComponentSnapshot (strip.getLocalBounds());
+    };
+    auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, (frame + 0.5f) / 15.0f); };
+
+    struct Case { bool left; float level; int frame; };
+    const Case cases[] = { { true, 0.0f, 0 }, { false, 0.0f, 0 }, { true, 0.5f, 7 }, { false, 0.2f, 3 },
+                           { true, 1.3f, 14 }, { true, 0.95f, 14 }, { false, 1.3f, 14 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.left ? "left " : "right ") + juce::String (c.level));
+        auto& strip = c.left ? meter.leftStrip : meter.rightStrip;
+        const auto shown = snapshotAt (strip, c.level);
+        EXPECT_TRUE (same (shown, frameImage (strip, c.frame)));
+        EXPECT_FALSE (same (shown, frameImage (strip, c.frame == 0 ? 1 : c.frame - 1)));
+    }
+}
+
+TEST_F (EditorFixture, ReopenedEditorShowsTheCurrentState)
+{
+    open();
+    setReal (processor, "knob4", 1.6f);
+    setReal (processor, "H1H2 power", 1.0f);
+    editor.reset();
+
+    open();
+    EXPECT_NEAR (editor->knobs[3]->getValue(), 1.6, 1.0e-6);
+    EXPECT_TRUE (editor->h1h2Button.getToggleState());
+    EXPECT_EQ (editor->productLampFlag, true);   // power handler ran at opening (power off)
+}

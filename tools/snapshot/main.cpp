@@ -1,0 +1,75 @@
+// tarvo2-snapshot: writes a PNG of the editor as it opens, without a display.
+// usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--scale S]
+#include "ParameterAssignment.h"
+
+#include "PluginEditor.h"
+
+#include <iostream>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    auto fail = [] (const juce::String& message)
+    {
+        std::cerr << "tarvo2-snapshot: " << message << "\n";
+        return 2;
+    };
+
+    if (args.isEmpty() || args[0].startsWith ("-"))
+        return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--scale S]");
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    GuipluginAudioProcessor processor;
+    float scale = 1.0f;
+    float meter[2] = { 0.0f, 0.0f };
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--set" && i + 1 < args.size())
+        {
+            ParameterAssignment assignment;
+            juce::String error;
+            if (! ParameterAssignment::parse (args[++i], processor, assignment, error))
+                return fail (error);
+            assignment.apply();
+        }
+        else if (args[i] == "--meter" && i + 2 < args.size())
+        {
+            meter[0] = args[++i].getFloatValue();
+            meter[1] = args[++i].getFloatValue();
+        }
+        else if (args[i] == "--scale" && i + 1 < args.size())
+        {
+            scale = juce::jlimit (0.25f, 4.0f, args[++i].getFloatValue());
+        }
+        else
+        {
+            return fail ("unknown or incomplete option " + args[i]);
+        }
+    }
+
+    processor.meterLevels[2].primary = meter[0];
+    processor.meterLevels[3].primary = meter[1];
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+
+    if (! output.getParentDirectory().isDirectory())
+        return fail ("output folder does not exist: " + output.getParentDirectory().getFullPathName());
+
+    juce::TemporaryFile temporary (output);
+    bool written = false;
+    if (auto stream = temporary.getFile().createOutputStream())
+        written = juce::PNGImageFormat().writeImageToStream (image, *stream) && stream->getStatus().wasOk();
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+        return fail ("cannot write " + output.getFullPathName());
+
+    std::cout << "editor snapshot " << image.getWidth() << " x " << image.getHeight() << " -> " << output.getFullPathName() << "\n";
+    return 0;
+}
