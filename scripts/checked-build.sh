@@ -24,7 +24,6 @@ run_asan() {
     cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp"
     ctest --test-dir "$dir" --output-on-failure -j2 -L unit
 
     "$root/scripts/fuzz.sh" "$dir" "$fuzz_seconds"
@@ -34,7 +33,7 @@ run_tsan() {
     local dir="$root/build-tsan"
     configure "$dir" thread
     cmake --build "$dir" -j2 --target tarvo2_tests
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         "$dir/tests/tarvo2_tests" --gtest_filter='Threads*'
 }
 

@@ -9,8 +9,7 @@ TEST (FuzzRegression, StoredStateInputsRestoreSafely)
 
     for (const auto& f : inputs)
     {
-        if (f.getFileExtension() == ".cpp" || f.getFileExtension() == ".h" || f.getFileName() == "CMakeLists.txt"
-            || f.getFileExtension() == ".supp")
+        if (f.getFileExtension() == ".cpp" || f.getFileExtension() == ".h" || f.getFileName() == "CMakeLists.txt")
             continue;
 
         SCOPED_TRACE (f.getFullPathName());
