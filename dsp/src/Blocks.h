@@ -4,6 +4,8 @@
 // Internal; not part of the public API. The unit tests include this header
 // directly to check the blocks on their own.
 
+#include <Ostra/VectorMath.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,10 @@ inline constexpr float kLogResidualE = -1.00239343f;
 inline constexpr float kMilliseconds = 0.001f;
 inline constexpr float kDefaultSampleRate = 44100.0f;
 
+// Block processing works through chunks of at most this many samples, with
+// the intermediate signals in arrays on the stack.
+inline constexpr int kChunk = 64;
+
 // One-pole coefficient that covers the given share of a step in timeMs.
 // 0 ms (or a rate of 0) gives 1, i.e. no smoothing.
 template <typename T>
@@ -28,12 +34,13 @@ inline T timeToCoefficient (T timeMs, T sampleRate, T logResidual) noexcept
     return T (1) - std::exp (logResidual / (timeMs * T (kMilliseconds) * sampleRate));
 }
 
+inline constexpr double kLn10Over20 = 0.11512925464970228420;
+
 // 10^(dB/20), through exp (much cheaper than pow).
 template <typename T>
 inline T decibelsToGain (T dB) noexcept
 {
-    constexpr T ln10Over20 = T (0.11512925464970228420);
-    return std::exp (dB * ln10Over20);
+    return std::exp (dB * T (kLn10Over20));
 }
 
 // One-pole parameter smoother that lands exactly on its target: once the glide
@@ -71,19 +78,59 @@ struct Smoother
 
     T process (T target) noexcept
     {
-        // current + 1 * (target - current) can miss the target by an ulp.
-        const T candidate = coefficient == T (1) ? target : current + coefficient * (target - current);
-        if (candidate == previous)
+        step (current, previous, target);
+        return current;
+    }
+
+    // n steps of process (target) into out. A glide that has landed on the
+    // target stays there, so that case is a fill.
+    void processChunk (T target, T* out, int n) noexcept
+    {
+        if (current == target && previous == target)
         {
-            previous = target;
-            current = target;
+            for (int i = 0; i < n; ++i)
+                out[i] = target;
+            return;
+        }
+
+        T c = current, p = previous; // locals: out cannot alias them
+        for (int i = 0; i < n; ++i)
+        {
+            step (c, p, target);
+            out[i] = c;
+        }
+        current = c;
+        previous = p;
+    }
+
+    // process() for each target in place.
+    void processChunk (T* targetToOutput, int n) noexcept
+    {
+        T c = current, p = previous;
+        for (int i = 0; i < n; ++i)
+        {
+            step (c, p, targetToOutput[i]);
+            targetToOutput[i] = c;
+        }
+        current = c;
+        previous = p;
+    }
+
+    // The step of process() on a given output and previous value.
+    void step (T& output, T& before, T target) const noexcept
+    {
+        // current + 1 * (target - current) can miss the target by an ulp.
+        const T candidate = coefficient == T (1) ? target : output + coefficient * (target - output);
+        if (candidate == before)
+        {
+            before = target;
+            output = target;
         }
         else
         {
-            previous = current;
-            current = candidate;
+            before = output;
+            output = candidate;
         }
-        return current;
     }
 
     // Plain one-pole step for signals rather than parameters: the landing
@@ -144,6 +191,23 @@ struct Envelope
         else if (x < state)
             state += releaseCoefficient * (x - state);
         return state;
+    }
+
+    // process() for each value in place. releaseCoefficients, when given,
+    // replaces releaseCoefficient sample by sample.
+    void processChunk (T* values, const T* releaseCoefficients, int n) noexcept
+    {
+        T s = state; // a local: values cannot alias it
+        for (int i = 0; i < n; ++i)
+        {
+            const T x = values[i];
+            if (x > s)
+                s += attackCoefficient * (x - s);
+            else if (x < s)
+                s += (releaseCoefficients != nullptr ? releaseCoefficients[i] : releaseCoefficient) * (x - s);
+            values[i] = s;
+        }
+        state = s;
     }
 };
 
@@ -223,6 +287,18 @@ struct CompressorStereo
 
     static T rectifiedMean (T left, T right) noexcept { return (std::abs (left) + std::abs (right)) * T (0.5); }
 
+    // Detector input of each sample, as process() picks it. A null side
+    // chain reads as silence.
+    void detect (const T* left, const T* right, const T* sideChainSamples, T* detector, int n) const noexcept
+    {
+        if (sideChain)
+            for (int i = 0; i < n; ++i)
+                detector[i] = sideChainSamples != nullptr ? std::abs (sideChainSamples[i]) : T (0);
+        else
+            for (int i = 0; i < n; ++i)
+                detector[i] = rectifiedMean (left[i], right[i]);
+    }
+
     void process (T& left, T& right, T sideChainSample) noexcept
     {
         T detector = sideChain ? std::abs (sideChainSample) : rectifiedMean (left, right);
@@ -246,6 +322,134 @@ struct CompressorStereo
         const T gain = decibelsToGain (gainReduction);
         left *= gain;
         right *= gain;
+    }
+
+    // Block processing: process() over a chunk of n <= kChunk samples, in
+    // stages that each run over the whole chunk, called in this order. Every
+    // recursion (smoother, envelope) is a plain loop, and the functions
+    // without state (log10, tanh, exp) run in loops the compiler vectorises.
+
+    // Stage 1, with RMS detection only: the mean square of each sample.
+    void meanSquaresChunk (const T* detector, T* meanSquare, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            meanSquare[i] = rmsSmoother.track (detector[i] * detector[i]);
+    }
+
+    // Stage 2: the level in dB of each sample, from its detector input, or
+    // from its mean square with RMS detection.
+    void levelsChunk (const T* input, T* level, int n) const noexcept
+    {
+        using VectorMath::select;
+        if (rmsDetection)
+            for (int i = 0; i < n; ++i)
+                level[i] = std::sqrt (std::max (input[i], T (0)));
+        else if (level != input)
+            for (int i = 0; i < n; ++i)
+                level[i] = input[i];
+
+        for (int i = 0; i < n; ++i)
+            level[i] = select (level[i] < floorLinear, floorDb, T (20) * VectorMath::log10 (level[i]));
+    }
+
+    // Stage 3: the wanted reduction of each sample (wantedReduction() with
+    // the knee test taken out of the loop), in place over the levels.
+    void wantedReductionsChunk (T* levelToReduction, int n) noexcept
+    {
+        using VectorMath::select;
+        T thresholdDb[kChunk], slope[kChunk];
+        thresholdSmoother.processChunk (threshold, thresholdDb, n);
+        ratioSmoother.processChunk (ratio, slope, n);
+        for (int i = 0; i < n; ++i)
+            slope[i] = T (1) - T (1) / slope[i];
+
+        T* x = levelToReduction;
+        if (kneeWidth > T (0))
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const T over = x[i] - kneeLow;
+                const T gain = select ((kneeLow < x[i]) & (x[i] < kneeHigh),
+                                       -slope[i] * over * over / (T (2) * kneeWidth),
+                                       (thresholdDb[i] - x[i]) * slope[i]);
+                x[i] = -select (gain < T (0), gain, T (0));
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const T gain = (thresholdDb[i] - x[i]) * slope[i];
+                x[i] = -select (gain < T (0), gain, T (0));
+            }
+        }
+    }
+
+    // Stage 4: the gain envelope, in place from wanted reductions to gain
+    // reductions (dB, 0 or below). releaseCoefficients, when given, holds the
+    // release coefficient of each sample.
+    void gainReductionsChunk (T* wantedToGainReduction, const T* releaseCoefficients, int n) noexcept
+    {
+        gainEnvelope.processChunk (wantedToGainReduction, releaseCoefficients, n);
+        for (int i = 0; i < n; ++i)
+            wantedToGainReduction[i] = -wantedToGainReduction[i];
+        gainReduction = -gainEnvelope.state;
+    }
+
+    // Stage 5: saturation (when on) and the gain, given each sample's gain reduction.
+    void applyChunk (T* left, T* right, const T* reductionDb, int n) noexcept
+    {
+        if (saturate)
+            applySaturationChunk (left, right, reductionDb, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const T gain = VectorMath::exp (reductionDb[i] * T (kLn10Over20));
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+    }
+
+    // All stages, with the release coefficient of the gain envelope.
+    void processChunk (T* left, T* right, const T* detector, int n) noexcept
+    {
+        T work[kChunk];
+        if (rmsDetection)
+        {
+            meanSquaresChunk (detector, work, n);
+            levelsChunk (work, work, n);
+        }
+        else
+        {
+            levelsChunk (detector, work, n);
+        }
+        wantedReductionsChunk (work, n);
+        gainReductionsChunk (work, nullptr, n);
+        applyChunk (left, right, work, n);
+    }
+
+    // applySaturation() over a chunk, given each sample's gain reduction.
+    void applySaturationChunk (T* left, T* right, const T* reductionDb, int n) noexcept
+    {
+        T shaperGain[kChunk], wet[kChunk];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const T level = rectifiedMean (left[i], right[i]);
+            shaperGain[i] = VectorMath::tanh (level) / level;
+        }
+
+        for (int i = 0; i < n; ++i)
+            wet[i] = std::max (saturationRange, reductionDb[i]) / saturationRange * saturationDrive;
+        saturationAmount.processChunk (wet, n);
+        saturationGain.processChunk (shaperGain, nullptr, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const T w = std::sqrt (wet[i]);
+            left[i] = left[i] * (T (1) - w) + shaperGain[i] * left[i] * w;
+            right[i] = right[i] * (T (1) - w) + shaperGain[i] * right[i] * w;
+        }
     }
 
     // Blends tanh-shaped signal in by the (smoothed) saturation amount. The

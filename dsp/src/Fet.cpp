@@ -44,6 +44,36 @@ struct FetCore
         left *= out;
         right *= out;
     }
+
+    // processStereo() over n <= kChunk samples.
+    void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    {
+        T scaledSideChain[kChunk], gain[kChunk], detector[kChunk];
+
+        if (compressor.sideChain)
+        {
+            for (int i = 0; i < n; ++i)
+                scaledSideChain[i] = (sideChain != nullptr ? sideChain[i] : T (0)) * sideChainGainSmoother.process (sideChainGain);
+            sideChain = scaledSideChain;
+        }
+
+        inputGainSmoother.processChunk (inputGain, gain, n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gain[i];
+            right[i] *= gain[i];
+        }
+
+        compressor.detect (left, right, sideChain, detector, n);
+        compressor.processChunk (left, right, detector, n);
+
+        outputGainSmoother.processChunk (outputGain, gain, n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gain[i];
+            right[i] *= gain[i];
+        }
+    }
 };
 
 namespace

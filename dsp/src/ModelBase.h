@@ -5,6 +5,10 @@
 
 #include <Ostra/Compressor/ModelBase.h>
 
+#include "Blocks.h"
+
+#include <algorithm>
+
 namespace Ostra::Compressor
 {
 
@@ -27,6 +31,29 @@ template <typename T, typename Core>
 void ModelBase<T, Core>::processStereo (T& left, T& right, T sideChain) noexcept
 {
     impl->processStereo (left, right, sideChain);
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::processStereoBlock (T* left, T* right, const T* sideChain, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += detail::kChunk)
+    {
+        const int n = std::min (detail::kChunk, numSamples - start);
+        impl->processStereoChunk (left + start, right + start, sideChain != nullptr ? sideChain + start : nullptr, n);
+    }
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::processMonoBlock (T* samples, const T* sideChain, int numSamples) noexcept
+{
+    T right[detail::kChunk];
+
+    for (int start = 0; start < numSamples; start += detail::kChunk)
+    {
+        const int n = std::min (detail::kChunk, numSamples - start);
+        std::copy (samples + start, samples + start + n, right);
+        impl->processStereoChunk (samples + start, right, sideChain != nullptr ? sideChain + start : nullptr, n);
+    }
 }
 
 template <typename T, typename Core>

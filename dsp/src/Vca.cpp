@@ -49,6 +49,79 @@ struct VcaCore
         left *= gain;
         right *= gain;
     }
+
+    // processStereo() over n <= kChunk samples.
+    void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    {
+        using VectorMath::select;
+
+        if (highPassEnabled)
+            for (int i = 0; i < n; ++i)
+                highPass.process (left[i], right[i]);
+
+        T detector[kChunk] {}, peak[kChunk], mean[kChunk], level[kChunk];
+        compressor.detect (left, right, sideChain, detector, n);
+
+        // The crest detector and the RMS smoother side by side, the detector
+        // input making way for its mean square.
+        if (compressor.rmsDetection)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const T power = detector[i] * detector[i];
+                crest.process (power);
+                peak[i] = crest.peak;
+                mean[i] = crest.mean;
+                detector[i] = compressor.rmsSmoother.track (power);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                crest.process (detector[i] * detector[i]);
+                peak[i] = crest.peak;
+                mean[i] = crest.mean;
+            }
+        }
+
+        compressor.levelsChunk (detector, level, n);
+        compressor.wantedReductionsChunk (level, n);
+
+        const T* releaseCoefficients = nullptr;
+        if (autoReleaseEnabled)
+        {
+            // Each sample's crest factor gives its release target, the glide
+            // its release time and that its coefficient, all in turn in peak.
+            for (int i = 0; i < n; ++i)
+            {
+                const T crestDb = select (mean[i] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[i] / mean[i])));
+                peak[i] = select (crestDb > T (0),
+                                  autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
+                                  autoReleaseMaxMs);
+            }
+            for (int i = 0; i < n; ++i)
+                peak[i] = autoRelease.process (peak[i]);
+            compressor.gainEnvelope.setRelease (peak[n - 1]);
+
+            auto& envelope = compressor.gainEnvelope;
+            for (int i = 0; i < n; ++i)
+                peak[i] = select (peak[i] == T (0), T (1),
+                                  T (1) - VectorMath::exp (envelope.logResidual / (peak[i] * T (kMilliseconds) * envelope.sampleRate)));
+            releaseCoefficients = peak;
+        }
+
+        compressor.gainReductionsChunk (level, releaseCoefficients, n);
+        compressor.applyChunk (left, right, level, n);
+
+        T gain[kChunk];
+        makeUpSmoother.processChunk (makeUp, gain, n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gain[i];
+            right[i] *= gain[i];
+        }
+    }
 };
 
 namespace
