@@ -55,20 +55,14 @@ void GuipluginAudioProcessor::feedInputRms (const juce::AudioBuffer<float>& buff
     rmsDetectors[2].push (rms);
 }
 
-void GuipluginAudioProcessor::publishMeters (const juce::dsp::AudioBlock<float>& mixedBlock) noexcept
+void GuipluginAudioProcessor::publishMeters (int channels) noexcept
 {
     gainReductionNeedle.store (needlePosition (static_cast<double> (vcaCompressor.getGainReduction())));
 
-    const auto channels = juce::jmin<size_t> (getTotalNumOutputChannels() > 1 ? 2 : 1, mixedBlock.getNumChannels());
-    const auto n = mixedBlock.getNumSamples();
+    // The followers ran over the mix (mixAndFollow); a store per block of the envelope at the
+    // block's last sample leaves the same value for the editor as a store per sample would.
+    const int followed = getTotalNumOutputChannels() > 1 ? juce::jmin (channels, 2) : 1;
 
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        auto& follower = *peakFollowers[ch];
-        auto& level = meterLevels[2 + ch].primary;
-        const auto* x = mixedBlock.getChannelPointer (ch);
-
-        for (size_t i = 0; i < n; ++i)
-            level.store (follower.process (x[i]));
-    }
+    for (int ch = 0; ch < followed; ++ch)
+        meterLevels[2 + ch].primary.store (peakFollowers[static_cast<size_t> (ch)]->envelope);
 }

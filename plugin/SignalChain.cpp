@@ -1,5 +1,7 @@
-// The per-block flow: input gain, three up-samplers (main, Boom, dry), the channel strip,
-// the mix at the oversampled rate, one down-sampler, the width stage and the meters.
+// The per-block flow: input gain, one up-sampling shared by the main, Boom and dry paths, the
+// channel strip, the mix at the oversampled rate, one down-sampler, the width stage and the
+// meters. Nothing here allocates, locks or calls the system once prepareToPlay has run,
+// except the rebuild when the oversampling choice changes.
 #include "PluginProcessor.h"
 
 namespace
@@ -42,15 +44,6 @@ void sanitise (juce::AudioBuffer<float>& buffer, int channels) noexcept
             x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
     }
 }
-
-void addInto (juce::dsp::AudioBlock<float>& destination, const juce::dsp::AudioBlock<float>& source) noexcept
-{
-    const auto channels = juce::jmin (destination.getNumChannels(), source.getNumChannels());
-    const auto length = static_cast<int> (juce::jmin (destination.getNumSamples(), source.getNumSamples()));
-
-    for (size_t ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::add (destination.getChannelPointer (ch), source.getChannelPointer (ch), length);
-}
 } // namespace
 
 int GuipluginAudioProcessor::engineChannels (const juce::AudioBuffer<float>& buffer) const noexcept
@@ -70,8 +63,6 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     const int index = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
 
     mainOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
-    boomOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
-    dryOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
 
     currentOversamplingIndex = index;
     setLatencySamples (static_cast<int> (mainOversampler->getLatencyInSamples()));
@@ -102,7 +93,9 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         gain->prepare (oversampledSpec);
     }
 
-    widthCopyBuffer.setSize (preparedChannels, maximumBlockSize, false, false, true);
+    const int oversampledLength = maximumBlockSize * oversamplingFactor();
+    boomBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
+    dryBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
 
     prepareMeters (sampleRate, maximumBlockSize, oversampledRate);
 }
@@ -191,23 +184,26 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
     inputGain.process (juce::dsp::ProcessContextReplacing<float> (hostBlock));
 
     auto main = mainOversampler->processSamplesUp (hostBlock);
-    auto boom = boomOversampler->processSamplesUp (hostBlock);
-    auto dry = dryOversampler->processSamplesUp (hostBlock);
 
     feedInputRms (hostPiece);
 
-    boomLadder.process (juce::dsp::ProcessContextReplacing<float> (boom));
-    boomGain.process (juce::dsp::ProcessContextReplacing<float> (boom));
+    const int channels = static_cast<int> (main.getNumChannels());
+    const int n = static_cast<int> (main.getNumSamples());
+    float* m[2] {};
+    float* b[2] {};
+    float* d[2] {};
 
-    runChannelStrip (main, settings);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        m[ch] = main.getChannelPointer (static_cast<size_t> (ch));
+        b[ch] = boomBuffer.getWritePointer (ch);
+        d[ch] = dryBuffer.getWritePointer (ch);
+        juce::FloatVectorOperations::copy (d[ch], m[ch], n);
+    }
 
-    addInto (main, boom);
-
-    dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
-    wetGain.process (juce::dsp::ProcessContextReplacing<float> (main));
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (main));
-
-    addInto (main, dry);
+    boomLadder.process (m, b, n);
+    runChannelStrip (m, channels, n, settings);
+    mixAndFollow (m, b, d, channels, n);
 
     mainOversampler->processSamplesDown (hostBlock);
 
@@ -224,13 +220,58 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
         }
     }
 
-    publishMeters (main);
+    publishMeters (channels);
+}
+
+namespace
+{
+constexpr int mixChunk = 256;
+
+/** The next n gains of a Gain as its process() would apply them: its target while it is not
+    ramping, else the ramp (1 times the gain is the gain). */
+void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
+{
+    if (gain.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            values[i] = gain.processSample (1.0f);
+    else
+        juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
+}
+} // namespace
+
+void GuipluginAudioProcessor::mixAndFollow (float* const* m, const float* const* b, const float* const* d, int channels, int n) noexcept
+{
+    // m = ((m + b * boom) * wet) * output + d * dry, which is what applying the gains to whole
+    // blocks and adding the blocks up gives, then the peak followers on m.
+    const int followed = getTotalNumOutputChannels() > 1 ? channels : 1;
+
+    for (int start = 0; start < n; start += mixChunk)
+    {
+        const int length = juce::jmin (mixChunk, n - start);
+        float boom[mixChunk], wet[mixChunk], output[mixChunk], dry[mixChunk];
+        nextGains (boomGain, boom, length);
+        nextGains (dryGain, dry, length);
+        nextGains (wetGain, wet, length);
+        nextGains (outputGain, output, length);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float* x = m[ch] + start;
+            const float* boomPath = b[ch] + start;
+            const float* dryPath = d[ch] + start;
+
+            for (int i = 0; i < length; ++i)
+                x[i] = ((x[i] + boomPath[i] * boom[i]) * wet[i]) * output[i] + dryPath[i] * dry[i];
+        }
+
+        for (int ch = 0; ch < followed; ++ch)
+            peakFollowers[static_cast<size_t> (ch)]->process (m[ch] + start, length);
+    }
 }
 
 void GuipluginAudioProcessor::recoverFromBadState (const BlockSettings& settings) noexcept
 {
-    for (auto* o : { mainOversampler.get(), boomOversampler.get(), dryOversampler.get() })
-        o->reset();
+    mainOversampler->reset();
 
     resetStripFilters();
     for (auto& f : widthLowPass)
