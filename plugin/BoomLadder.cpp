@@ -6,14 +6,26 @@ BoomLadder::BoomLadder()
     setSampleRate (1000.0f);
     setResonance (0.0f);
 
-    drive2 = drive * 0.04f + 0.96f;
-    gain = std::pow (drive, -2.642f) * 0.6103f + 0.3903f;
-    gain2 = std::pow (drive2, -2.642f) * 0.6103f + 0.3903f;
+    auto& k = constants;
+    k.drive = 1.2f;
+    k.drive2 = k.drive * 0.04f + 0.96f;
+    k.gain = std::pow (k.drive, -2.642f) * 0.6103f + 0.3903f;
+    k.gain2 = std::pow (k.drive2, -2.642f) * 0.6103f + 0.3903f;
 
-    A = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-    for (auto& a : A)
+    k.A = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+    for (auto& a : k.A)
         a *= 1.2f;
-    comp = 0.5f;
+    k.comp = 0.5f;
+
+    // LookupTableTransform::initialise for tanh over [-5, 5] with 128 points.
+    constexpr auto points = static_cast<float> (Constants::numPoints - 1);
+    k.scaler = points / (k.maxInput - k.minInput);
+    k.offset = -k.minInput * k.scaler;
+    for (int i = 0; i < Constants::numPoints; ++i)
+        k.table[static_cast<size_t> (i)] = std::tanh (juce::jlimit (k.minInput, k.maxInput,
+                                                                    juce::jmap (static_cast<float> (i), 0.0f, points, k.minInput, k.maxInput)));
+    k.table[Constants::numPoints] = k.table[Constants::numPoints - 1];
+
     reset();
 }
 
@@ -56,56 +68,13 @@ void BoomLadder::setSampleRate (float newValue) noexcept
     updateCutoffFreq();
 }
 
-namespace
-{
-/** The values of one sample that LadderFilter::processSample derives before its stages. */
-struct Stage
-{
-    float a1, b0, b1, dx, resonance;
-};
-
-/** LadderFilter::processSample for one channel. */
-inline float ladderStep (std::array<float, 5>& s, const Stage& k, float gain2, float drive2, float comp,
-                         const std::array<float, 5>& A, const juce::dsp::LookupTableTransform<float>& lut) noexcept
-{
-    const float a = k.dx + k.resonance * (gain2 * lut (drive2 * s[4]) - k.dx * comp);
-    const float b = k.b1 * s[0] + k.a1 * s[1] + k.b0 * a;
-    const float c = k.b1 * s[1] + k.a1 * s[2] + k.b0 * b;
-    const float d = k.b1 * s[2] + k.a1 * s[3] + k.b0 * c;
-    const float e = k.b1 * s[3] + k.a1 * s[4] + k.b0 * d;
-
-    s = { a, b, c, d, e };
-    return a * A[0] + b * A[1] + c * A[2] + d * A[3] + e * A[4];
-}
-} // namespace
-
 void BoomLadder::process (const float* const* input, float* const* output, int numSamples) noexcept
 {
-    auto s0 = state[0], s1 = state[1]; // locals: the outputs cannot alias them
-    const auto& lut = saturationLUT;
-
-    for (int i = 0; i < numSamples; ++i)
+    const bool stereo = channels > 1;
+    process (input, numSamples, [output, stereo] (int i, float left, float right) noexcept
     {
-        const float a1 = cutoffTransformSmoother.getNextValue();
-        const float scaledResonance = scaledResonanceSmoother.getNextValue();
-
-        Stage k;
-        k.a1 = a1;
-        const float g = a1 * -1.0f + 1.0f;
-        k.b0 = g * 0.76923076923f;
-        k.b1 = g * 0.23076923076f;
-        k.resonance = scaledResonance * -4.0f;
-
-        k.dx = gain * lut (drive * input[0][i]);
-        output[0][i] = ladderStep (s0, k, gain2, drive2, comp, A, lut);
-
-        if (channels > 1)
-        {
-            k.dx = gain * lut (drive * input[1][i]);
-            output[1][i] = ladderStep (s1, k, gain2, drive2, comp, A, lut);
-        }
-    }
-
-    state[0] = s0;
-    state[1] = s1;
+        output[0][i] = left;
+        if (stereo)
+            output[1][i] = right;
+    });
 }

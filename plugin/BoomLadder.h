@@ -20,24 +20,98 @@ public:
     void setCutoffFrequencyHz (float newCutoff) noexcept;
     void setResonance (float newResonance) noexcept;
 
-    /** output[ch][i] = the filtered input[ch][i], for the prepared channels. */
+    /** output[ch][i] = the filtered input[ch][i], for the prepared channels (output[1] may be
+        null in mono). */
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
 
+    /** Filters numSamples samples of the prepared channels of input and hands each sample's
+        outputs to perSample (index, left, right), right being 0 in mono. The loop is this
+        one, so that other work per sample overlaps the ladder's long chain of dependent
+        operations from one sample to the next. */
+    template <typename PerSample>
+    void process (const float* const* input, int numSamples, PerSample&& perSample) noexcept
+    {
+        if (channels > 1)
+            run<2> (input, numSamples, perSample);
+        else
+            run<1> (input, numSamples, perSample);
+    }
+
 private:
+    using State = std::array<float, 5>;
+
+    /** The values of one sample that LadderFilter::processSample derives before its stages. */
+    struct Stage
+    {
+        float a1, b0, b1, resonance;
+    };
+
+    /** The settings the stages read, and the saturation table as LookupTableTransform builds
+        and reads it (numPoints values of tanh over [-5, 5] and a guard entry). */
+    struct Constants
+    {
+        static constexpr int numPoints = 128;
+        float gain = 0.0f, gain2 = 0.0f, drive = 1.2f, drive2 = 0.0f, comp = 0.5f;
+        std::array<float, 5> A {};
+        float minInput = -5.0f, maxInput = 5.0f, scaler = 0.0f, offset = 0.0f;
+        std::array<float, numPoints + 1> table {};
+
+        float saturation (float value) const noexcept
+        {
+            const float index = scaler * juce::jlimit (minInput, maxInput, value) + offset;
+            const auto i = static_cast<unsigned int> (index);
+            const float f = index - static_cast<float> (i);
+            return juce::jmap (f, table[i], table[i + 1]);
+        }
+    };
+
+    template <int Channels, typename PerSample>
+    void run (const float* const* input, int numSamples, PerSample& perSample) noexcept
+    {
+        // Locals, which nothing the callback writes can alias, so they stay in registers.
+        State s0 = state[0], s1 = state[1];
+        const Constants k = constants;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float a1 = cutoffTransformSmoother.getNextValue();
+            const float scaledResonance = scaledResonanceSmoother.getNextValue();
+            const float g = a1 * -1.0f + 1.0f;
+            const Stage stage { a1, g * 0.76923076923f, g * 0.23076923076f, scaledResonance * -4.0f };
+
+            const float left = step (s0, stage, k, input[0][i]);
+            const float right = Channels > 1 ? step (s1, stage, k, input[1][i]) : 0.0f;
+            perSample (i, left, right);
+        }
+
+        state[0] = s0;
+        state[1] = s1;
+    }
+
+    /** LadderFilter::processSample for one channel. */
+    static float step (State& s, const Stage& stage, const Constants& k, float in) noexcept
+    {
+        const float dx = k.gain * k.saturation (k.drive * in);
+        const float a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);
+        const float b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
+        const float c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
+        const float d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
+        const float e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
+
+        s = { a, b, c, d, e };
+        return a * k.A[0] + b * k.A[1] + c * k.A[2] + d * k.A[3] + e * k.A[4];
+    }
+
     void setSampleRate (float newValue) noexcept;
     void updateCutoffFreq() noexcept { cutoffTransformSmoother.setTargetValue (std::exp (cutoffFreqHz * cutoffFreqScaler)); }
     void updateResonance() noexcept { scaledResonanceSmoother.setTargetValue (juce::jmap (resonance, 0.1f, 1.0f)); }
 
-    static constexpr size_t numStates = 5;
-    std::array<std::array<float, numStates>, 2> state {};
+    std::array<State, 2> state {};
     int channels = 2;
 
-    float drive = 1.2f, drive2 = 0.0f, gain = 0.0f, gain2 = 0.0f, comp = 0.5f;
-    std::array<float, numStates> A {};
+    Constants constants;
 
     juce::SmoothedValue<float> cutoffTransformSmoother, scaledResonanceSmoother;
-
-    juce::dsp::LookupTableTransform<float> saturationLUT { [] (float x) { return std::tanh (x); }, -5.0f, 5.0f, 128 };
 
     float cutoffFreqHz = 200.0f;
     float resonance = 0.0f;

@@ -55,32 +55,30 @@ void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
         f.setCoefficients (design);
 }
 
-/** Runs the pair over one or two channels, with the states in registers. */
+/** Runs the pair over one or two channels, both in one loop so that their chains of
+    dependent operations overlap, with the states in registers. */
 void runPair (Biquad (&pair)[2], float* const* x, int channels, int n) noexcept
 {
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        Biquad f = pair[ch];
-        float* data = x[ch];
-        for (int i = 0; i < n; ++i)
-            data[i] = f.processSample (data[i]);
-        pair[ch] = f;
-    }
-}
+    Biquad left = pair[0], right = pair[1];
+    float* l = x[0];
 
-/** Thump peak, Thump dip and Airz shelf in series, per channel in one loop. */
-void runTail (Biquad (&peak)[2], Biquad (&dip)[2], Biquad (&shelf)[2], float* const* x, int channels, int n) noexcept
-{
-    for (int ch = 0; ch < channels; ++ch)
+    if (channels > 1)
     {
-        Biquad p = peak[ch], d = dip[ch], s = shelf[ch];
-        float* data = x[ch];
+        float* r = x[1];
         for (int i = 0; i < n; ++i)
-            data[i] = s.processSample (d.processSample (p.processSample (data[i])));
-        peak[ch] = p;
-        dip[ch] = d;
-        shelf[ch] = s;
+        {
+            l[i] = left.processSample (l[i]);
+            r[i] = right.processSample (r[i]);
+        }
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            l[i] = left.processSample (l[i]);
+    }
+
+    pair[0] = left;
+    pair[1] = right;
 }
 } // namespace
 
@@ -169,5 +167,5 @@ void GuipluginAudioProcessor::runChannelStrip (float* const* x, int channels, in
         fetCompressor.processMonoBlock (x[0], nullptr, n);
     }
 
-    runTail (thumpPeak, thumpDip, airzShelf, x, channels, n);
+    // Thump peak, Thump dip and Airz shelf follow in finishBlock (SignalChain.cpp).
 }

@@ -59,7 +59,7 @@ void GuipluginAudioProcessor::publishMeters (int channels) noexcept
 {
     gainReductionNeedle.store (needlePosition (static_cast<double> (vcaCompressor.getGainReduction())));
 
-    // The followers ran over the mix (mixAndFollow); a store per block of the envelope at the
+    // The followers ran over the mix (finishBlock); a store per block of the envelope at the
     // block's last sample leaves the same value for the editor as a store per sample would.
     const int followed = getTotalNumOutputChannels() > 1 ? juce::jmin (channels, 2) : 1;
 

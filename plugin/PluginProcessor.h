@@ -88,8 +88,8 @@ public:
         filters fed the same samples) and down-samples the mix. */
     std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler;
 
-    /** The Boom and dry paths at the oversampled rate; sized in prepareToPlay. */
-    juce::AudioBuffer<float> boomBuffer, dryBuffer;
+    /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay. */
+    juce::AudioBuffer<float> dryBuffer;
 
     std::array<std::unique_ptr<PeakLevelFollower>, 4> peakFollowers;
     RMSLevelDetector rmsDetectors[4];
@@ -108,9 +108,10 @@ private:
     void setGainTargets (const BlockSettings&) noexcept;
     void processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings&) noexcept;
 
-    /** Mixes the Boom path b and the dry path d into the strip's output m through the Boom,
-        wet, output and dry gains, in place in m, and runs the peak followers over the mix. */
-    void mixAndFollow (float* const* m, const float* const* b, const float* const* d, int channels, int n) noexcept;
+    /** The end of the strip, the Boom path, the mix and the peak followers, in place in the
+        strip's block m, given the up-sampled input d. */
+    template <size_t Channels>
+    void finishBlock (float* const* m, const float* const* d, int n) noexcept;
 
     /** Clears every filter, oversampler, compressor and follower state after a block came
         out non-finite, so the engine plays normally again once its input is clean. */
@@ -121,6 +122,7 @@ private:
     void configureCompressors (const BlockSettings&) noexcept;
     void designThumpFilters (const BlockSettings&, double stripRate) noexcept;
     void designMudAndAirzFilters (const BlockSettings&, double stripRate) noexcept;
+    /** The strip up to the compressors; finishBlock runs its last filters. */
     void runChannelStrip (float* const* channelData, int channels, int n, const BlockSettings&) noexcept;
     void resetStripFilters() noexcept;
 

@@ -94,7 +94,6 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     }
 
     const int oversampledLength = maximumBlockSize * oversamplingFactor();
-    boomBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
     dryBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
 
     prepareMeters (sampleRate, maximumBlockSize, oversampledRate);
@@ -187,23 +186,26 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
     feedInputRms (hostPiece);
 
+    // The up-sampled input is the Boom path's and the dry path's input as well.
     const int channels = static_cast<int> (main.getNumChannels());
     const int n = static_cast<int> (main.getNumSamples());
     float* m[2] {};
-    float* b[2] {};
-    float* d[2] {};
+    const float* d[2] {};
 
     for (int ch = 0; ch < channels; ++ch)
     {
         m[ch] = main.getChannelPointer (static_cast<size_t> (ch));
-        b[ch] = boomBuffer.getWritePointer (ch);
-        d[ch] = dryBuffer.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (d[ch], m[ch], n);
+        auto* dry = dryBuffer.getWritePointer (ch);
+        juce::FloatVectorOperations::copy (dry, m[ch], n);
+        d[ch] = dry;
     }
 
-    boomLadder.process (m, b, n);
     runChannelStrip (m, channels, n, settings);
-    mixAndFollow (m, b, d, channels, n);
+
+    if (channels > 1)
+        finishBlock<2> (m, d, n);
+    else
+        finishBlock<1> (m, d, n);
 
     mainOversampler->processSamplesDown (hostBlock);
 
@@ -225,7 +227,7 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
 namespace
 {
-constexpr int mixChunk = 256;
+constexpr int gainChunk = 256;
 
 /** The next n gains of a Gain as its process() would apply them: its target while it is not
     ramping, else the ramp (1 times the gain is the gain). */
@@ -239,33 +241,62 @@ void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
 }
 } // namespace
 
-void GuipluginAudioProcessor::mixAndFollow (float* const* m, const float* const* b, const float* const* d, int channels, int n) noexcept
+template <size_t Channels>
+void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* d, int n) noexcept
 {
-    // m = ((m + b * boom) * wet) * output + d * dry, which is what applying the gains to whole
-    // blocks and adding the blocks up gives, then the peak followers on m.
-    const int followed = getTotalNumOutputChannels() > 1 ? channels : 1;
+    // All in the ladder's loop, so that this work overlaps the ladder's long chain of dependent
+    // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on m; the Boom path
+    // (the ladder on the up-sampled input d, then the Boom gain); the mix
+    // m = ((m + boom) * wet) * output + d * dry, which is what applying the gains to whole
+    // blocks and adding the blocks up gives; and the peak followers on the mix. Filter and
+    // follower states stay in registers.
+    Biquad peak[Channels], dip[Channels], shelf[Channels];
+    PeakLevelFollower follower[Channels];
 
-    for (int start = 0; start < n; start += mixChunk)
+    for (size_t ch = 0; ch < Channels; ++ch)
     {
-        const int length = juce::jmin (mixChunk, n - start);
-        float boom[mixChunk], wet[mixChunk], output[mixChunk], dry[mixChunk];
+        peak[ch] = thumpPeak[ch];
+        dip[ch] = thumpDip[ch];
+        shelf[ch] = airzShelf[ch];
+        follower[ch] = *peakFollowers[ch];
+    }
+
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int length = juce::jmin (gainChunk, n - start);
+        float boom[gainChunk], wet[gainChunk], output[gainChunk], dry[gainChunk];
         nextGains (boomGain, boom, length);
         nextGains (dryGain, dry, length);
         nextGains (wetGain, wet, length);
         nextGains (outputGain, output, length);
 
-        for (int ch = 0; ch < channels; ++ch)
+        float* x[Channels];
+        const float* in[2] {};
+        for (size_t ch = 0; ch < Channels; ++ch)
         {
-            float* x = m[ch] + start;
-            const float* boomPath = b[ch] + start;
-            const float* dryPath = d[ch] + start;
-
-            for (int i = 0; i < length; ++i)
-                x[i] = ((x[i] + boomPath[i] * boom[i]) * wet[i]) * output[i] + dryPath[i] * dry[i];
+            x[ch] = m[ch] + start;
+            in[ch] = d[ch] + start;
         }
 
-        for (int ch = 0; ch < followed; ++ch)
-            peakFollowers[static_cast<size_t> (ch)]->process (m[ch] + start, length);
+        boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept
+        {
+            const float boomPath[2] = { boomLeft, boomRight };
+            for (size_t ch = 0; ch < Channels; ++ch)
+            {
+                const float strip = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (x[ch][i])));
+                const float mix = ((strip + boomPath[ch] * boom[i]) * wet[i]) * output[i] + in[ch][i] * dry[i];
+                x[ch][i] = mix;
+                follower[ch].process (mix);
+            }
+        });
+    }
+
+    for (size_t ch = 0; ch < Channels; ++ch)
+    {
+        thumpPeak[ch] = peak[ch];
+        thumpDip[ch] = dip[ch];
+        airzShelf[ch] = shelf[ch];
+        *peakFollowers[ch] = follower[ch];
     }
 }
 

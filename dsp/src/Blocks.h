@@ -83,14 +83,14 @@ struct Smoother
     }
 
     // n steps of process (target) into out. A glide that has landed on the
-    // target stays there, so that case is a fill.
-    void processChunk (T target, T* out, int n) noexcept
+    // target stays there, so that case is a fill; it returns true then.
+    bool processChunk (T target, T* out, int n) noexcept
     {
         if (current == target && previous == target)
         {
             for (int i = 0; i < n; ++i)
                 out[i] = target;
-            return;
+            return true;
         }
 
         T c = current, p = previous; // locals: out cannot alias them
@@ -101,6 +101,7 @@ struct Smoother
         }
         current = c;
         previous = p;
+        return false;
     }
 
     // process() for each target in place.
@@ -325,131 +326,178 @@ struct CompressorStereo
     }
 
     // Block processing: process() over a chunk of n <= kChunk samples, in
-    // stages that each run over the whole chunk, called in this order. Every
-    // recursion (smoother, envelope) is a plain loop, and the functions
-    // without state (log10, tanh, exp) run in loops the compiler vectorises.
+    // three stages that each run over the whole chunk. The recursions
+    // (smoothers, envelopes) are plain loops; everything without state
+    // (log10, tanh, exp, the gain computer) runs in loops the compiler
+    // vectorises. With saturation on, stage 2 needs the shaper gains of
+    // shaperGains() first.
 
-    // Stage 1, with RMS detection only: the mean square of each sample.
+    // Stage 1: the wanted reduction of each sample (>= 0 dB) from its
+    // detector input, or from its mean square with RMS detection.
+    void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
+    {
+        if (rmsDetection)
+            wantedReductionsChunk<true> (input, wanted, n);
+        else
+            wantedReductionsChunk<false> (input, wanted, n);
+    }
+
+    template <bool fromMeanSquares>
+    void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
+    {
+        using VectorMath::select;
+        T thresholdDb[kChunk], ratios[kChunk];
+        const bool steadyThreshold = thresholdSmoother.processChunk (threshold, thresholdDb, n);
+        const bool steadyRatio = ratioSmoother.processChunk (ratio, ratios, n);
+
+        const T floorLevel = floorLinear, floorLevelDb = floorDb;
+        const auto levelDb = [floorLevel, floorLevelDb] (T x) noexcept {
+            // std::max (x, 0) as a select, which vectorises.
+            const T detector = fromMeanSquares ? std::sqrt (select (x < T (0), T (0), x)) : x;
+            return select (detector < floorLevel, floorLevelDb, T (20) * VectorMath::log10 (detector));
+        };
+        const T low = kneeLow, high = kneeHigh, width = kneeWidth;
+
+        // wantedReduction(), with the knee test and landed glides taken out of the loop.
+        if (steadyThreshold && steadyRatio)
+        {
+            const T thresholdNow = threshold, slope = T (1) - T (1) / ratio; // what the fills hold
+            if (width > T (0))
+            {
+                const T kneeScale = T (2) * width;
+                for (int i = 0; i < n; ++i)
+                {
+                    const T x = levelDb (input[i]);
+                    const T over = x - low;
+                    const T gain = select ((low < x) & (x < high), -slope * over * over / kneeScale, (thresholdNow - x) * slope);
+                    wanted[i] = -select (gain < T (0), gain, T (0));
+                }
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const T gain = (thresholdNow - levelDb (input[i])) * slope;
+                    wanted[i] = -select (gain < T (0), gain, T (0));
+                }
+            }
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const T x = levelDb (input[i]);
+            const T slope = T (1) - T (1) / ratios[i];
+            const T over = x - low;
+            const bool inKnee = (width > T (0)) & (low < x) & (x < high);
+            const T gain = select (inKnee, -slope * over * over / (T (2) * width), (thresholdDb[i] - x) * slope);
+            wanted[i] = -select (gain < T (0), gain, T (0));
+        }
+    }
+
+    // Before stage 2, with saturation on: tanh(a)/a of each sample's rectified
+    // mean a (NaN at silence, which the follower ignores).
+    static void shaperGains (const T* left, const T* right, T* gains, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const T level = rectifiedMean (left[i], right[i]);
+            gains[i] = VectorMath::tanh (level) / level;
+        }
+    }
+
+    // Stage 2: the gain envelope, in place from wanted reductions to gain
+    // reductions (dB, 0 or below); releaseCoefficients, when given, holds each
+    // sample's release coefficient. With saturation on, also the saturation
+    // glides: wetAmount gets each sample's smoothed amount and shaperGain,
+    // holding the gains from shaperGains(), their follower's output.
+    void gainReductionsChunk (T* wantedToReduction, const T* releaseCoefficients, T* wetAmount, T* shaperGain, int n) noexcept
+    {
+        gainEnvelope.processChunk (wantedToReduction, releaseCoefficients, n);
+        gainReduction = -gainEnvelope.state;
+
+        if (! saturate)
+        {
+            for (int i = 0; i < n; ++i)
+                wantedToReduction[i] = -wantedToReduction[i];
+            return;
+        }
+
+        const T range = saturationRange, drive = saturationDrive;
+        for (int i = 0; i < n; ++i)
+        {
+            // std::max (range, reduction) as a select, which vectorises.
+            const T reduction = -wantedToReduction[i];
+            wantedToReduction[i] = reduction;
+            wetAmount[i] = VectorMath::select (range < reduction, reduction, range) / range * drive;
+        }
+        saturationAmount.processChunk (wetAmount, n);
+        saturationGain.processChunk (shaperGain, nullptr, n);
+    }
+
+    // Stage 3: saturation (when on) and the gain, then the owner's gain of
+    // each sample (extraGain; null for none).
+    void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
+                     const T* extraGain, int n) const noexcept
+    {
+        if (saturate)
+            extraGain != nullptr ? applyChunk<true, true> (left, right, reductionDb, wetAmount, shaperGain, extraGain, n)
+                                 : applyChunk<true, false> (left, right, reductionDb, wetAmount, shaperGain, extraGain, n);
+        else
+            extraGain != nullptr ? applyChunk<false, true> (left, right, reductionDb, wetAmount, shaperGain, extraGain, n)
+                                 : applyChunk<false, false> (left, right, reductionDb, wetAmount, shaperGain, extraGain, n);
+    }
+
+    template <bool withSaturation, bool withExtraGain>
+    static void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
+                            const T* extraGain, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            T l = left[i], r = right[i];
+            if constexpr (withSaturation)
+            {
+                const T w = std::sqrt (wetAmount[i]);
+                l = l * (T (1) - w) + shaperGain[i] * l * w;
+                r = r * (T (1) - w) + shaperGain[i] * r * w;
+            }
+            const T gain = VectorMath::exp (reductionDb[i] * T (kLn10Over20));
+            l *= gain;
+            r *= gain;
+            if constexpr (withExtraGain)
+            {
+                l *= extraGain[i];
+                r *= extraGain[i];
+            }
+            left[i] = l;
+            right[i] = r;
+        }
+    }
+
+    // All stages; the owner's gain applied after them as in applyChunk.
+    void processChunk (T* left, T* right, const T* detector, const T* extraGain, int n) noexcept
+    {
+        T reduction[kChunk], wet[kChunk], shaper[kChunk];
+        if (rmsDetection)
+        {
+            meanSquaresChunk (detector, reduction, n);
+            wantedReductionsChunk (reduction, reduction, n);
+        }
+        else
+        {
+            wantedReductionsChunk (detector, reduction, n);
+        }
+        if (saturate)
+            shaperGains (left, right, shaper, n);
+        gainReductionsChunk (reduction, nullptr, wet, shaper, n);
+        applyChunk (left, right, reduction, wet, shaper, extraGain, n);
+    }
+
+    // The RMS smoother's mean square of each sample's detector input.
     void meanSquaresChunk (const T* detector, T* meanSquare, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             meanSquare[i] = rmsSmoother.track (detector[i] * detector[i]);
-    }
-
-    // Stage 2: the level in dB of each sample, from its detector input, or
-    // from its mean square with RMS detection.
-    void levelsChunk (const T* input, T* level, int n) const noexcept
-    {
-        using VectorMath::select;
-        if (rmsDetection)
-            for (int i = 0; i < n; ++i)
-                level[i] = std::sqrt (std::max (input[i], T (0)));
-        else if (level != input)
-            for (int i = 0; i < n; ++i)
-                level[i] = input[i];
-
-        for (int i = 0; i < n; ++i)
-            level[i] = select (level[i] < floorLinear, floorDb, T (20) * VectorMath::log10 (level[i]));
-    }
-
-    // Stage 3: the wanted reduction of each sample (wantedReduction() with
-    // the knee test taken out of the loop), in place over the levels.
-    void wantedReductionsChunk (T* levelToReduction, int n) noexcept
-    {
-        using VectorMath::select;
-        T thresholdDb[kChunk], slope[kChunk];
-        thresholdSmoother.processChunk (threshold, thresholdDb, n);
-        ratioSmoother.processChunk (ratio, slope, n);
-        for (int i = 0; i < n; ++i)
-            slope[i] = T (1) - T (1) / slope[i];
-
-        T* x = levelToReduction;
-        if (kneeWidth > T (0))
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const T over = x[i] - kneeLow;
-                const T gain = select ((kneeLow < x[i]) & (x[i] < kneeHigh),
-                                       -slope[i] * over * over / (T (2) * kneeWidth),
-                                       (thresholdDb[i] - x[i]) * slope[i]);
-                x[i] = -select (gain < T (0), gain, T (0));
-            }
-        }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const T gain = (thresholdDb[i] - x[i]) * slope[i];
-                x[i] = -select (gain < T (0), gain, T (0));
-            }
-        }
-    }
-
-    // Stage 4: the gain envelope, in place from wanted reductions to gain
-    // reductions (dB, 0 or below). releaseCoefficients, when given, holds the
-    // release coefficient of each sample.
-    void gainReductionsChunk (T* wantedToGainReduction, const T* releaseCoefficients, int n) noexcept
-    {
-        gainEnvelope.processChunk (wantedToGainReduction, releaseCoefficients, n);
-        for (int i = 0; i < n; ++i)
-            wantedToGainReduction[i] = -wantedToGainReduction[i];
-        gainReduction = -gainEnvelope.state;
-    }
-
-    // Stage 5: saturation (when on) and the gain, given each sample's gain reduction.
-    void applyChunk (T* left, T* right, const T* reductionDb, int n) noexcept
-    {
-        if (saturate)
-            applySaturationChunk (left, right, reductionDb, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const T gain = VectorMath::exp (reductionDb[i] * T (kLn10Over20));
-            left[i] *= gain;
-            right[i] *= gain;
-        }
-    }
-
-    // All stages, with the release coefficient of the gain envelope.
-    void processChunk (T* left, T* right, const T* detector, int n) noexcept
-    {
-        T work[kChunk];
-        if (rmsDetection)
-        {
-            meanSquaresChunk (detector, work, n);
-            levelsChunk (work, work, n);
-        }
-        else
-        {
-            levelsChunk (detector, work, n);
-        }
-        wantedReductionsChunk (work, n);
-        gainReductionsChunk (work, nullptr, n);
-        applyChunk (left, right, work, n);
-    }
-
-    // applySaturation() over a chunk, given each sample's gain reduction.
-    void applySaturationChunk (T* left, T* right, const T* reductionDb, int n) noexcept
-    {
-        T shaperGain[kChunk], wet[kChunk];
-
-        for (int i = 0; i < n; ++i)
-        {
-            const T level = rectifiedMean (left[i], right[i]);
-            shaperGain[i] = VectorMath::tanh (level) / level;
-        }
-
-        for (int i = 0; i < n; ++i)
-            wet[i] = std::max (saturationRange, reductionDb[i]) / saturationRange * saturationDrive;
-        saturationAmount.processChunk (wet, n);
-        saturationGain.processChunk (shaperGain, nullptr, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const T w = std::sqrt (wet[i]);
-            left[i] = left[i] * (T (1) - w) + shaperGain[i] * left[i] * w;
-            right[i] = right[i] * (T (1) - w) + shaperGain[i] * right[i] * w;
-        }
     }
 
     // Blends tanh-shaped signal in by the (smoothed) saturation amount. The

@@ -48,7 +48,7 @@ struct FetCore
     // processStereo() over n <= kChunk samples.
     void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
     {
-        T scaledSideChain[kChunk], gain[kChunk], detector[kChunk];
+        T scaledSideChain[kChunk], gain[kChunk], detector[kChunk], outputGains[kChunk];
 
         if (compressor.sideChain)
         {
@@ -65,14 +65,8 @@ struct FetCore
         }
 
         compressor.detect (left, right, sideChain, detector, n);
-        compressor.processChunk (left, right, detector, n);
-
-        outputGainSmoother.processChunk (outputGain, gain, n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= gain[i];
-            right[i] *= gain[i];
-        }
+        outputGainSmoother.processChunk (outputGain, outputGains, n);
+        compressor.processChunk (left, right, detector, outputGains, n);
     }
 };
 

@@ -59,7 +59,7 @@ struct VcaCore
             for (int i = 0; i < n; ++i)
                 highPass.process (left[i], right[i]);
 
-        T detector[kChunk] {}, peak[kChunk], mean[kChunk], level[kChunk];
+        T detector[kChunk] {}, peak[kChunk], mean[kChunk], reduction[kChunk];
         compressor.detect (left, right, sideChain, detector, n);
 
         // The crest detector and the RMS smoother side by side, the detector
@@ -85,8 +85,7 @@ struct VcaCore
             }
         }
 
-        compressor.levelsChunk (detector, level, n);
-        compressor.wantedReductionsChunk (level, n);
+        compressor.wantedReductionsChunk (detector, reduction, n);
 
         const T* releaseCoefficients = nullptr;
         if (autoReleaseEnabled)
@@ -102,25 +101,21 @@ struct VcaCore
             }
             for (int i = 0; i < n; ++i)
                 peak[i] = autoRelease.process (peak[i]);
-            compressor.gainEnvelope.setRelease (peak[n - 1]);
+            compressor.gainEnvelope.setRelease (autoRelease.state);
 
-            auto& envelope = compressor.gainEnvelope;
+            const auto& envelope = compressor.gainEnvelope;
             for (int i = 0; i < n; ++i)
                 peak[i] = select (peak[i] == T (0), T (1),
                                   T (1) - VectorMath::exp (envelope.logResidual / (peak[i] * T (kMilliseconds) * envelope.sampleRate)));
             releaseCoefficients = peak;
         }
 
-        compressor.gainReductionsChunk (level, releaseCoefficients, n);
-        compressor.applyChunk (left, right, level, n);
+        // No saturation stage in this model (the core's saturate stays off).
+        compressor.gainReductionsChunk (reduction, releaseCoefficients, nullptr, nullptr, n);
 
-        T gain[kChunk];
-        makeUpSmoother.processChunk (makeUp, gain, n);
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= gain[i];
-            right[i] *= gain[i];
-        }
+        T makeUpGain[kChunk];
+        makeUpSmoother.processChunk (makeUp, makeUpGain, n);
+        compressor.applyChunk (left, right, reduction, nullptr, nullptr, makeUpGain, n);
     }
 };
 
