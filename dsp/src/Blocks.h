@@ -187,28 +187,26 @@ struct Envelope
 
     T process (T x) noexcept
     {
+        return process (x, releaseCoefficient);
+    }
+
+    // process() with the given release coefficient in place of releaseCoefficient.
+    T process (T x, T release) noexcept
+    {
         if (x > state)
             state += attackCoefficient * (x - state);
         else if (x < state)
-            state += releaseCoefficient * (x - state);
+            state += release * (x - state);
         return state;
     }
 
-    // process() for each value in place. releaseCoefficients, when given,
-    // replaces releaseCoefficient sample by sample.
-    void processChunk (T* values, const T* releaseCoefficients, int n) noexcept
+    // process() for each value in place.
+    void processChunk (T* values, int n) noexcept
     {
-        T s = state; // a local: values cannot alias it
+        Envelope local = *this; // values cannot alias a local
         for (int i = 0; i < n; ++i)
-        {
-            const T x = values[i];
-            if (x > s)
-                s += attackCoefficient * (x - s);
-            else if (x < s)
-                s += (releaseCoefficients != nullptr ? releaseCoefficients[i] : releaseCoefficient) * (x - s);
-            values[i] = s;
-        }
-        state = s;
+            values[i] = local.process (values[i]);
+        state = local.state;
     }
 };
 
@@ -346,19 +344,24 @@ struct CompressorStereo
     void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
     {
         using VectorMath::select;
+
+        // The level of each sample in dB (into wanted)...
+        const T floorLevel = floorLinear, floorLevelDb = floorDb;
+        for (int i = 0; i < n; ++i)
+        {
+            // std::max (x, 0) as a select, which vectorises.
+            const T detector = fromMeanSquares ? std::sqrt (select (input[i] < T (0), T (0), input[i])) : input[i];
+            wanted[i] = select (detector < floorLevel, floorLevelDb, T (20) * VectorMath::log10 (detector));
+        }
+
+        // ...then wantedReduction() of it, with the knee test and landed glides
+        // taken out of the loop.
         T thresholdDb[kChunk], ratios[kChunk];
         const bool steadyThreshold = thresholdSmoother.processChunk (threshold, thresholdDb, n);
         const bool steadyRatio = ratioSmoother.processChunk (ratio, ratios, n);
-
-        const T floorLevel = floorLinear, floorLevelDb = floorDb;
-        const auto levelDb = [floorLevel, floorLevelDb] (T x) noexcept {
-            // std::max (x, 0) as a select, which vectorises.
-            const T detector = fromMeanSquares ? std::sqrt (select (x < T (0), T (0), x)) : x;
-            return select (detector < floorLevel, floorLevelDb, T (20) * VectorMath::log10 (detector));
-        };
         const T low = kneeLow, high = kneeHigh, width = kneeWidth;
+        T* x = wanted;
 
-        // wantedReduction(), with the knee test and landed glides taken out of the loop.
         if (steadyThreshold && steadyRatio)
         {
             const T thresholdNow = threshold, slope = T (1) - T (1) / ratio; // what the fills hold
@@ -367,18 +370,17 @@ struct CompressorStereo
                 const T kneeScale = T (2) * width;
                 for (int i = 0; i < n; ++i)
                 {
-                    const T x = levelDb (input[i]);
-                    const T over = x - low;
-                    const T gain = select ((low < x) & (x < high), -slope * over * over / kneeScale, (thresholdNow - x) * slope);
-                    wanted[i] = -select (gain < T (0), gain, T (0));
+                    const T over = x[i] - low;
+                    const T gain = select ((low < x[i]) & (x[i] < high), -slope * over * over / kneeScale, (thresholdNow - x[i]) * slope);
+                    x[i] = -select (gain < T (0), gain, T (0));
                 }
             }
             else
             {
                 for (int i = 0; i < n; ++i)
                 {
-                    const T gain = (thresholdNow - levelDb (input[i])) * slope;
-                    wanted[i] = -select (gain < T (0), gain, T (0));
+                    const T gain = (thresholdNow - x[i]) * slope;
+                    x[i] = -select (gain < T (0), gain, T (0));
                 }
             }
             return;
@@ -386,12 +388,11 @@ struct CompressorStereo
 
         for (int i = 0; i < n; ++i)
         {
-            const T x = levelDb (input[i]);
             const T slope = T (1) - T (1) / ratios[i];
-            const T over = x - low;
-            const bool inKnee = (width > T (0)) & (low < x) & (x < high);
-            const T gain = select (inKnee, -slope * over * over / (T (2) * width), (thresholdDb[i] - x) * slope);
-            wanted[i] = -select (gain < T (0), gain, T (0));
+            const T over = x[i] - low;
+            const bool inKnee = (width > T (0)) & (low < x[i]) & (x[i] < high);
+            const T gain = select (inKnee, -slope * over * over / (T (2) * width), (thresholdDb[i] - x[i]) * slope);
+            x[i] = -select (gain < T (0), gain, T (0));
         }
     }
 
@@ -407,32 +408,37 @@ struct CompressorStereo
     }
 
     // Stage 2: the gain envelope, in place from wanted reductions to gain
-    // reductions (dB, 0 or below); releaseCoefficients, when given, holds each
-    // sample's release coefficient. With saturation on, also the saturation
+    // reductions (dB, 0 or below). With saturation on, also the saturation
     // glides: wetAmount gets each sample's smoothed amount and shaperGain,
     // holding the gains from shaperGains(), their follower's output.
-    void gainReductionsChunk (T* wantedToReduction, const T* releaseCoefficients, T* wetAmount, T* shaperGain, int n) noexcept
+    void gainReductionsChunk (T* wantedToReduction, T* wetAmount, T* shaperGain, int n) noexcept
     {
-        gainEnvelope.processChunk (wantedToReduction, releaseCoefficients, n);
-        gainReduction = -gainEnvelope.state;
-
         if (! saturate)
         {
+            gainEnvelope.processChunk (wantedToReduction, n);
+            gainReduction = -gainEnvelope.state;
             for (int i = 0; i < n; ++i)
                 wantedToReduction[i] = -wantedToReduction[i];
             return;
         }
 
+        // The three recursions in one loop, on local copies, so that their
+        // chains of dependent operations overlap.
+        Envelope<T> envelope = gainEnvelope, follower = saturationGain;
+        Smoother<T> amount = saturationAmount;
         const T range = saturationRange, drive = saturationDrive;
         for (int i = 0; i < n; ++i)
         {
-            // std::max (range, reduction) as a select, which vectorises.
-            const T reduction = -wantedToReduction[i];
+            const T reduction = -envelope.process (wantedToReduction[i]);
             wantedToReduction[i] = reduction;
-            wetAmount[i] = VectorMath::select (range < reduction, reduction, range) / range * drive;
+            wetAmount[i] = amount.process (std::max (range, reduction) / range * drive);
+            shaperGain[i] = follower.process (shaperGain[i]);
         }
-        saturationAmount.processChunk (wetAmount, n);
-        saturationGain.processChunk (shaperGain, nullptr, n);
+        gainEnvelope.state = envelope.state;
+        saturationAmount.current = amount.current;
+        saturationAmount.previous = amount.previous;
+        saturationGain.state = follower.state;
+        gainReduction = -gainEnvelope.state;
     }
 
     // Stage 3: saturation (when on) and the gain, then the owner's gain of
@@ -489,7 +495,7 @@ struct CompressorStereo
         }
         if (saturate)
             shaperGains (left, right, shaper, n);
-        gainReductionsChunk (reduction, nullptr, wet, shaper, n);
+        gainReductionsChunk (reduction, wet, shaper, n);
         applyChunk (left, right, reduction, wet, shaper, extraGain, n);
     }
 

@@ -87,11 +87,9 @@ struct VcaCore
 
         compressor.wantedReductionsChunk (detector, reduction, n);
 
-        const T* releaseCoefficients = nullptr;
         if (autoReleaseEnabled)
         {
-            // Each sample's crest factor gives its release target, the glide
-            // its release time and that its coefficient, all in turn in peak.
+            // Each sample's crest factor gives its release target (in peak)...
             for (int i = 0; i < n; ++i)
             {
                 const T crestDb = select (mean[i] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[i] / mean[i])));
@@ -99,19 +97,28 @@ struct VcaCore
                                   autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
                                   autoReleaseMaxMs);
             }
+
+            // ...which the glide turns into its release time, that into the gain
+            // envelope's release coefficient (timeToCoefficient with the vector exp).
             for (int i = 0; i < n; ++i)
                 peak[i] = autoRelease.process (peak[i]);
             compressor.gainEnvelope.setRelease (autoRelease.state);
 
-            const auto& envelope = compressor.gainEnvelope;
+            Envelope<T> envelope = compressor.gainEnvelope; // a local, which reduction cannot alias
             for (int i = 0; i < n; ++i)
                 peak[i] = select (peak[i] == T (0), T (1),
                                   T (1) - VectorMath::exp (envelope.logResidual / (peak[i] * T (kMilliseconds) * envelope.sampleRate)));
-            releaseCoefficients = peak;
-        }
+            for (int i = 0; i < n; ++i)
+                reduction[i] = -envelope.process (reduction[i], peak[i]);
 
-        // No saturation stage in this model (the core's saturate stays off).
-        compressor.gainReductionsChunk (reduction, releaseCoefficients, nullptr, nullptr, n);
+            // Stage 2 of the core done here (this model has no saturation stage).
+            compressor.gainEnvelope.state = envelope.state;
+            compressor.gainReduction = -envelope.state;
+        }
+        else
+        {
+            compressor.gainReductionsChunk (reduction, nullptr, nullptr, n);
+        }
 
         T makeUpGain[kChunk];
         makeUpSmoother.processChunk (makeUp, makeUpGain, n);
