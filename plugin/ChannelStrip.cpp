@@ -6,6 +6,14 @@
 
 #include <Ostra/VectorMath.h>
 
+// The Heat block is compiled for the baseline and, where Ostra offers it, for AVX2; its
+// pieces are forced inline so that each copy is compiled for its instruction set.
+#if OSTRA_AVX2_DISPATCH
+    #define HEAT_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define HEAT_INLINE inline
+#endif
+
 namespace
 {
 using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -16,7 +24,7 @@ constexpr float twoOverPi = 0.63661975f;
 
 /** Heat with H1H2 on: gain 4/pi for small signals, bounded by 2/h^2. */
 template <typename Atan>
-float heatCurveH2 (float x, float heat, Atan atan) noexcept
+HEAT_INLINE float heatCurveH2 (float x, float heat, Atan atan) noexcept
 {
     const float h2 = heat * heat;
     const float numerator = twoOverPi * atan (h2 * x);
@@ -25,7 +33,7 @@ float heatCurveH2 (float x, float heat, Atan atan) noexcept
 
 /** Heat with H1H2 off: Heat cancels, leaving about 1.061 * atan(x). */
 template <typename Atan>
-float heatCurveH1 (float x, float heat, Atan atan) noexcept
+HEAT_INLINE float heatCurveH1 (float x, float heat, Atan atan) noexcept
 {
     const auto h = static_cast<double> (heat);
     const auto numerator = static_cast<float> (static_cast<double> (atan (x)) * 2.0 * h * static_cast<double> (twoOverPi));
@@ -33,11 +41,11 @@ float heatCurveH1 (float x, float heat, Atan atan) noexcept
 }
 
 float libraryAtan (float x) noexcept { return std::atan (x); }
-float vectorAtan (float x) noexcept { return Ostra::VectorMath::atan (x); }
+HEAT_INLINE float vectorAtan (float x) noexcept { return Ostra::VectorMath::atan (x); }
 
 /** The Heat curve over a block, in a loop the compiler vectorises: atan is the vector
     approximation (within 3 ulp of std::atan), the rest is heatCurve's arithmetic. */
-void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
+HEAT_INLINE void heatBlock (float* x, int n, float heat, bool h1h2) noexcept
 {
     if (h1h2)
         for (int i = 0; i < n; ++i)
@@ -45,6 +53,23 @@ void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
     else
         for (int i = 0; i < n; ++i)
             x[i] = heatCurveH1 (x[i], heat, vectorAtan);
+}
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2, for processors that have it; same results (no FMA). */
+__attribute__ ((target ("avx2"))) void heatBlockAvx2 (float* x, int n, float heat, bool h1h2) noexcept
+{
+    heatBlock (x, n, heat, h1h2);
+}
+#endif
+
+void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return heatBlockAvx2 (x, n, heat, h1h2);
+#endif
+    heatBlock (x, n, heat, h1h2);
 }
 
 /** Writes a design into both filters of a pair; their states carry on. */

@@ -15,6 +15,8 @@
 #include "EngineFixture.h"
 #include "ReferenceEngine.h"
 
+#include <Ostra/VectorMath.h>
+
 #include <functional>
 #include <random>
 
@@ -196,3 +198,36 @@ TEST (EngineReference, MatchesTheStraightforwardEngineClosely)
 {
     expectWithinTheChainsRounding (wellConditioned);
 }
+
+#if OSTRA_AVX2_DISPATCH
+// The vector loops' AVX2 copies (Heat, compressors) round every operation as the baseline
+// copies do: the engine's output is the same, bit for bit, on processors with and without.
+TEST (EngineReference, Avx2AndBaselineCopiesGiveTheSameOutput)
+{
+    if (! Ostra::VectorMath::processorHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    for (int os : { 0, 3 })
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels));
+            juce::AudioBuffer<float> outputs[2];
+            for (bool avx2 : { false, true })
+            {
+                Ostra::VectorMath::useAvx2 = avx2;
+                Engine engine (channels, rate, maximumBlock, os);
+                auto& out = outputs[avx2 ? 1 : 0];
+                out = programme (channels);
+                juce::MidiBuffer midi;
+                for (int start = 0, block = 0; start < length; start += maximumBlock, ++block)
+                {
+                    setParameters (engine.processor, everythingMoving (block));
+                    juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), channels, start, juce::jmin (maximumBlock, length - start));
+                    engine.processor.processBlock (piece, midi);
+                }
+            }
+            Ostra::VectorMath::useAvx2 = true;
+            EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0f);
+        }
+}
+#endif

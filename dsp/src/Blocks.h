@@ -24,6 +24,16 @@ inline constexpr float kDefaultSampleRate = 44100.0f;
 // the intermediate signals in arrays on the stack.
 inline constexpr int kChunk = 64;
 
+// Float block processing is compiled for the baseline instruction set and,
+// where OSTRA_AVX2_DISPATCH (VectorMath.h), once more for AVX2. The block
+// functions are forced inline into the two entry points (ModelBase.h), so
+// that each copy is compiled for its instruction set.
+#if OSTRA_AVX2_DISPATCH
+    #define OSTRA_BLOCK_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define OSTRA_BLOCK_INLINE inline
+#endif
+
 // One-pole coefficient that covers the given share of a step in timeMs.
 // 0 ms (or a rate of 0) gives 1, i.e. no smoothing.
 template <typename T>
@@ -288,7 +298,7 @@ struct CompressorStereo
 
     // Detector input of each sample, as process() picks it. A null side
     // chain reads as silence.
-    void detect (const T* left, const T* right, const T* sideChainSamples, T* detector, int n) const noexcept
+    OSTRA_BLOCK_INLINE void detect (const T* left, const T* right, const T* sideChainSamples, T* detector, int n) const noexcept
     {
         if (sideChain)
             for (int i = 0; i < n; ++i)
@@ -332,7 +342,7 @@ struct CompressorStereo
 
     // Stage 1: the wanted reduction of each sample (>= 0 dB) from its
     // detector input, or from its mean square with RMS detection.
-    void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
+    OSTRA_BLOCK_INLINE void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
     {
         if (rmsDetection)
             wantedReductionsChunk<true> (input, wanted, n);
@@ -341,7 +351,7 @@ struct CompressorStereo
     }
 
     template <bool fromMeanSquares>
-    void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
+    OSTRA_BLOCK_INLINE void wantedReductionsChunk (const T* input, T* wanted, int n) noexcept
     {
         using VectorMath::select;
 
@@ -398,7 +408,7 @@ struct CompressorStereo
 
     // Before stage 2, with saturation on: tanh(a)/a of each sample's rectified
     // mean a (NaN at silence, which the follower ignores).
-    static void shaperGains (const T* left, const T* right, T* gains, int n) noexcept
+    OSTRA_BLOCK_INLINE static void shaperGains (const T* left, const T* right, T* gains, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
@@ -411,7 +421,7 @@ struct CompressorStereo
     // reductions (dB, 0 or below). With saturation on, also the saturation
     // glides: wetAmount gets each sample's smoothed amount and shaperGain,
     // holding the gains from shaperGains(), their follower's output.
-    void gainReductionsChunk (T* wantedToReduction, T* wetAmount, T* shaperGain, int n) noexcept
+    OSTRA_BLOCK_INLINE void gainReductionsChunk (T* wantedToReduction, T* wetAmount, T* shaperGain, int n) noexcept
     {
         if (! saturate)
         {
@@ -443,7 +453,7 @@ struct CompressorStereo
 
     // Stage 3: saturation (when on) and the gain, then the owner's gain of
     // each sample (extraGain; null for none).
-    void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
+    OSTRA_BLOCK_INLINE void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
                      const T* extraGain, int n) const noexcept
     {
         if (saturate)
@@ -455,7 +465,7 @@ struct CompressorStereo
     }
 
     template <bool withSaturation, bool withExtraGain>
-    static void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
+    OSTRA_BLOCK_INLINE static void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
                             const T* extraGain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
@@ -481,7 +491,7 @@ struct CompressorStereo
     }
 
     // All stages; the owner's gain applied after them as in applyChunk.
-    void processChunk (T* left, T* right, const T* detector, const T* extraGain, int n) noexcept
+    OSTRA_BLOCK_INLINE void processChunk (T* left, T* right, const T* detector, const T* extraGain, int n) noexcept
     {
         T reduction[kChunk], wet[kChunk], shaper[kChunk];
         if (rmsDetection)
@@ -500,7 +510,7 @@ struct CompressorStereo
     }
 
     // The RMS smoother's mean square of each sample's detector input.
-    void meanSquaresChunk (const T* detector, T* meanSquare, int n) noexcept
+    OSTRA_BLOCK_INLINE void meanSquaresChunk (const T* detector, T* meanSquare, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             meanSquare[i] = rmsSmoother.track (detector[i] * detector[i]);

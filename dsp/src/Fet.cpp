@@ -46,7 +46,7 @@ struct FetCore
     }
 
     // processStereo() over n <= kChunk samples.
-    void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    OSTRA_BLOCK_INLINE void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
     {
         T scaledSideChain[kChunk], gain[kChunk], detector[kChunk], outputGains[kChunk];
 

@@ -51,7 +51,7 @@ struct VcaCore
     }
 
     // processStereo() over n <= kChunk samples.
-    void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    OSTRA_BLOCK_INLINE void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
     {
         using VectorMath::select;
 

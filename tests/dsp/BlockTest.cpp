@@ -188,6 +188,47 @@ TEST (BlockProcessing, FloatBlocksMatchTheSamplePathToFloatRounding)
     expectBlocksMatchSamples (vcaScenarios<float>(), 1e-6, 1e-5);
 }
 
+#if OSTRA_AVX2_DISPATCH
+// The AVX2 copy of the float block code rounds every operation as the baseline copy does.
+template <typename Model>
+void expectBothCopiesAgree (const std::vector<Scenario<Model>>& scenarios)
+{
+    const auto signal = burstMix (20000, kRate, 3.0);
+    for (const auto& scenario : scenarios)
+    {
+        SCOPED_TRACE (scenario.name);
+        std::vector<float> outputs[2];
+        for (bool avx2 : { false, true })
+        {
+            Ostra::VectorMath::useAvx2 = avx2;
+            Model model;
+            model.init (kRate);
+            std::vector<float> left (signal.left.begin(), signal.left.end()), right (signal.right.begin(), signal.right.end());
+            const std::vector<float> sideChain (signal.right.begin(), signal.right.end());
+            for (int start = 0, block = 0; start < int (left.size()); start += 700, ++block)
+            {
+                scenario.configure (model, block);
+                const int n = std::min (700, int (left.size()) - start);
+                model.processStereoBlock (left.data() + start, right.data() + start,
+                                          scenario.useSideChain ? sideChain.data() + start : nullptr, n);
+            }
+            outputs[avx2] = left;
+            outputs[avx2].insert (outputs[avx2].end(), right.begin(), right.end());
+        }
+        EXPECT_EQ (outputs[0], outputs[1]);
+    }
+    Ostra::VectorMath::useAvx2 = Ostra::VectorMath::processorHasAvx2();
+}
+
+TEST (BlockProcessing, Avx2AndBaselineCopiesGiveTheSameOutput)
+{
+    if (! Ostra::VectorMath::processorHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    expectBothCopiesAgree (fetScenarios<float>());
+    expectBothCopiesAgree (vcaScenarios<float>());
+}
+#endif
+
 TEST (BlockProcessing, MonoBlockEqualsLeftOfEqualStereoBlock)
 {
     const auto signal = burstMix (5000, kRate, 3.0);

@@ -12,8 +12,30 @@
 #include <cstdint>
 #include <cstring>
 
+// Loops over these functions can be compiled a second time for AVX2, which
+// doubles their width, and chosen at run time (x86 with GCC or Clang). AVX2
+// without FMA rounds every operation as the baseline does, so both copies give
+// the same results.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    #define OSTRA_AVX2_DISPATCH 1
+#else
+    #define OSTRA_AVX2_DISPATCH 0
+#endif
+
 namespace Ostra::VectorMath
 {
+
+#if OSTRA_AVX2_DISPATCH
+inline bool processorHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+
+// Whether loops with an AVX2 copy take it; tests switch it off to check that
+// both copies agree.
+inline bool useAvx2 = processorHasAvx2();
+#endif
 
 inline std::int32_t bitsOf (float x) noexcept
 {
