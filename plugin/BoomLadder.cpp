@@ -12,9 +12,7 @@ BoomLadder::BoomLadder()
     k.gain = std::pow (k.drive, -2.642f) * 0.6103f + 0.3903f;
     k.gain2 = std::pow (k.drive2, -2.642f) * 0.6103f + 0.3903f;
 
-    k.A = { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-    for (auto& a : k.A)
-        a *= 1.2f;
+    k.outputGain = 1.0f * 1.2f; // setMode's mix for LPF12 times its output gain
     k.comp = 0.5f;
 
     // LookupTableTransform::initialise for tanh over [-5, 5] with 128 points.

@@ -52,7 +52,7 @@ private:
     {
         static constexpr int numPoints = 128;
         float gain = 0.0f, gain2 = 0.0f, drive = 1.2f, drive2 = 0.0f, comp = 0.5f;
-        std::array<float, 5> A {};
+        float outputGain = 1.2f; // LadderFilter's output mix in this mode: 1.2 times the second stage
         float minInput = -5.0f, maxInput = 5.0f, scaler = 0.0f, offset = 0.0f;
         std::array<float, numPoints + 1> table {};
 
@@ -65,6 +65,12 @@ private:
         }
     };
 
+    static Stage stageFor (float a1, float scaledResonance) noexcept
+    {
+        const float g = a1 * -1.0f + 1.0f;
+        return { a1, g * 0.76923076923f, g * 0.23076923076f, scaledResonance * -4.0f };
+    }
+
     template <int Channels, typename PerSample>
     void run (const float* const* input, int numSamples, PerSample& perSample) noexcept
     {
@@ -72,16 +78,27 @@ private:
         State s0 = state[0], s1 = state[1];
         const Constants k = constants;
 
-        for (int i = 0; i < numSamples; ++i)
+        const auto sample = [&] (int i, const Stage& stage) noexcept
         {
-            const float a1 = cutoffTransformSmoother.getNextValue();
-            const float scaledResonance = scaledResonanceSmoother.getNextValue();
-            const float g = a1 * -1.0f + 1.0f;
-            const Stage stage { a1, g * 0.76923076923f, g * 0.23076923076f, scaledResonance * -4.0f };
-
             const float left = step (s0, stage, k, input[0][i]);
             const float right = Channels > 1 ? step (s1, stage, k, input[1][i]) : 0.0f;
             perSample (i, left, right);
+        };
+
+        if (cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing())
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float a1 = cutoffTransformSmoother.getNextValue();
+                sample (i, stageFor (a1, scaledResonanceSmoother.getNextValue()));
+            }
+        }
+        else
+        {
+            // Both glides have landed: every getNextValue() would return the target.
+            const Stage stage = stageFor (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
+            for (int i = 0; i < numSamples; ++i)
+                sample (i, stage);
         }
 
         state[0] = s0;
@@ -99,7 +116,10 @@ private:
         const float e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
 
         s = { a, b, c, d, e };
-        return a * k.A[0] + b * k.A[1] + c * k.A[2] + d * k.A[3] + e * k.A[4];
+
+        // LadderFilter returns a * 0 + b * 0 + c * 1.2 + d * 0 + e * 0 in this mode; the zero
+        // terms change nothing (the states are finite), except the sign of a zero output.
+        return c * k.outputGain;
     }
 
     void setSampleRate (float newValue) noexcept;

@@ -36,22 +36,10 @@ void GuipluginAudioProcessor::prepareMeters (double hostRate, int blockLength, f
     }
 }
 
-void GuipluginAudioProcessor::feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept
+void GuipluginAudioProcessor::feedInputRms (double sumOfSquares, int n) noexcept
 {
-    float rms = 0.0f;
-    const int n = buffer.getNumSamples();
-
-    if (n > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
-    {
-        double sum = 0.0;
-        const auto* x = buffer.getReadPointer (0);
-
-        for (int i = 0; i < n; ++i)
-            sum += static_cast<double> (x[i]) * static_cast<double> (x[i]);
-
-        rms = static_cast<float> (std::sqrt (sum / n));
-    }
-
+    // The square root of the mean of the squares, summed and rooted in double precision.
+    const float rms = n > 0 ? static_cast<float> (std::sqrt (sumOfSquares / n)) : 0.0f;
     rmsDetectors[2].push (rms);
 }
 

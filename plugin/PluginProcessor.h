@@ -108,6 +108,9 @@ private:
     void setGainTargets (const BlockSettings&) noexcept;
     void processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings&) noexcept;
 
+    /** Sanitises the input, applies the input gain and feeds the input RMS window. */
+    void applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept;
+
     /** The end of the strip, the Boom path, the mix and the peak followers, in place in the
         strip's block m, given the up-sampled input d. */
     template <size_t Channels>
@@ -127,11 +130,13 @@ private:
     void resetStripFilters() noexcept;
 
     // Stereo width
-    void applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
+    /** Returns false when the output holds a NaN or an infinity. */
+    bool applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
 
     // Metering
     void prepareMeters (double hostRate, int blockLength, float oversampledRate);
-    void feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** Pushes the RMS of channel 0 of an n-sample host block, given its sum of squares. */
+    void feedInputRms (double sumOfSquares, int n) noexcept;
     void publishMeters (int channels) noexcept;
 
     /** The range of "knob11", for the width position. */

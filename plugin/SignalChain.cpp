@@ -33,16 +33,23 @@ bool hasNonFinite (const float* x, int n) noexcept
 
 /** Keeps NaN, infinities and absurd levels out of the engine, where they would poison every
     filter and compressor state for good. +100 dBFS is far beyond any real signal. */
-void sanitise (juce::AudioBuffer<float>& buffer, int channels) noexcept
+float sanitised (float x) noexcept
 {
     constexpr float limit = 1.0e5f;
+    return std::isfinite (x) ? juce::jlimit (-limit, limit, x) : 0.0f;
+}
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
-    }
+constexpr int gainChunk = 256;
+
+/** The next n gains of a Gain as its process() would apply them: its target while it is not
+    ramping, else the ramp (1 times the gain is the gain). */
+void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
+{
+    if (gain.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            values[i] = gain.processSample (1.0f);
+    else
+        juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
 }
 } // namespace
 
@@ -156,8 +163,6 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (numSamples == 0 || engineChannels (buffer) == 0)
         return;
 
-    sanitise (buffer, engineChannels (buffer));
-
     const auto settings = readSettings();
     setGainTargets (settings);
     configureCompressors (settings);
@@ -179,12 +184,10 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
 void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings& settings) noexcept
 {
+    applyInputStage (hostPiece);
+
     juce::dsp::AudioBlock<float> hostBlock (hostPiece);
-    inputGain.process (juce::dsp::ProcessContextReplacing<float> (hostBlock));
-
     auto main = mainOversampler->processSamplesUp (hostBlock);
-
-    feedInputRms (hostPiece);
 
     // The up-sampled input is the Boom path's and the dry path's input as well.
     const int channels = static_cast<int> (main.getNumChannels());
@@ -209,37 +212,57 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
     mainOversampler->processSamplesDown (hostBlock);
 
+    bool finite = true;
     if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
-        applyWidth (hostPiece, settings.width);
+        finite = applyWidth (hostPiece, settings.width);
+    else
+        for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+            finite = finite && ! hasNonFinite (hostPiece.getReadPointer (ch), hostPiece.getNumSamples());
 
-    for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+    if (! finite)
     {
-        if (hasNonFinite (hostPiece.getReadPointer (ch), hostPiece.getNumSamples()))
-        {
-            recoverFromBadState (settings);
-            hostPiece.clear();
-            return;
-        }
+        recoverFromBadState (settings);
+        hostPiece.clear();
+        return;
     }
 
     publishMeters (channels);
 }
 
-namespace
+void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept
 {
-constexpr int gainChunk = 256;
+    // Sanitising, the input gain (as Gain::process applies it) and the input RMS window's sum
+    // of squares of channel 0, in one pass per channel.
+    const int n = hostPiece.getNumSamples();
+    double sumOfSquares = 0.0;
 
-/** The next n gains of a Gain as its process() would apply them: its target while it is not
-    ramping, else the ramp (1 times the gain is the gain). */
-void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
-{
-    if (gain.isSmoothing())
-        for (int i = 0; i < n; ++i)
-            values[i] = gain.processSample (1.0f);
-    else
-        juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int length = juce::jmin (gainChunk, n - start);
+        float gains[gainChunk];
+        nextGains (inputGain, gains, length);
+
+        for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+        {
+            float* x = hostPiece.getWritePointer (ch) + start;
+            if (ch == 0)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    x[i] = sanitised (x[i]) * gains[i];
+                    sumOfSquares += static_cast<double> (x[i]) * static_cast<double> (x[i]);
+                }
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    x[i] = sanitised (x[i]) * gains[i];
+            }
+        }
+    }
+
+    feedInputRms (sumOfSquares, n);
 }
-} // namespace
 
 template <size_t Channels>
 void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* d, int n) noexcept

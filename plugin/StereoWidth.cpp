@@ -14,7 +14,7 @@ inline void scaleSide (float& left, float& right, float sideGain) noexcept
 }
 } // namespace
 
-void GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
+bool GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
 {
     const float h = widthRange.convertTo0to1 (width);
     const float lowSide = 2.0f * juce::jlimit (0.0f, 0.5f, h);
@@ -25,6 +25,7 @@ void GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, floa
     Biquad lowL = widthLowPass[0], lowR = widthLowPass[1], highL = widthHighPass[0], highR = widthHighPass[1];
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getWritePointer (1);
+    float probe = 0.0f; // stays 0 unless an output sample is NaN or infinite
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -34,10 +35,12 @@ void GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, floa
         scaleSide (highLeft, highRight, highSide);
         left[i] = lowLeft + highLeft;
         right[i] = lowRight + highRight;
+        probe += (left[i] + right[i]) * 0.0f;
     }
 
     widthLowPass[0] = lowL;
     widthLowPass[1] = lowR;
     widthHighPass[0] = highL;
     widthHighPass[1] = highR;
+    return probe == 0.0f;
 }
