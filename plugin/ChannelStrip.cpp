@@ -1,43 +1,115 @@
-// The wet path, per oversampled sample: Mud Cut high-pass, Heat saturation, VCA then FET
-// compressor, Thump peak and dip, Airz high shelf.
+// The wet path at the oversampled rate: Mud Cut high-pass, Heat saturation, VCA then FET
+// compressor, Thump peak and dip, Airz high shelf. Filter designs write into the filters'
+// coefficients without allocating.
 #include "PluginProcessor.h"
 #include "EngineCurves.h"
 
+#include <Ostra/VectorMath.h>
+
+// The Heat block is compiled for the baseline and, where Ostra offers it, for AVX2; its
+// pieces are forced inline so that each copy is compiled for its instruction set.
+#if OSTRA_AVX2_DISPATCH
+    #define HEAT_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define HEAT_INLINE inline
+#endif
+
 namespace
 {
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
+using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
 using Vca = Ostra::Compressor::Vca<float>;
 using Fet = Ostra::Compressor::Fet<float>;
 
 constexpr float twoOverPi = 0.63661975f;
 
 /** Heat with H1H2 on: gain 4/pi for small signals, bounded by 2/h^2. */
-float heatCurveH2 (float x, float heat) noexcept
+template <typename Atan>
+HEAT_INLINE float heatCurveH2 (float x, float heat, Atan atan) noexcept
 {
     const float h2 = heat * heat;
-    const float numerator = twoOverPi * std::atan (h2 * x);
+    const float numerator = twoOverPi * atan (h2 * x);
     return static_cast<float> (static_cast<double> (numerator) / (0.5 * static_cast<double> (h2)));
 }
 
 /** Heat with H1H2 off: Heat cancels, leaving about 1.061 * atan(x). */
-float heatCurveH1 (float x, float heat) noexcept
+template <typename Atan>
+HEAT_INLINE float heatCurveH1 (float x, float heat, Atan atan) noexcept
 {
     const auto h = static_cast<double> (heat);
-    const auto numerator = static_cast<float> (static_cast<double> (std::atan (x)) * 2.0 * h * static_cast<double> (twoOverPi));
+    const auto numerator = static_cast<float> (static_cast<double> (atan (x)) * 2.0 * h * static_cast<double> (twoOverPi));
     return static_cast<float> (static_cast<double> (numerator) / (1.2 * h));
 }
 
-/** Replaces the filter's coefficient values and keeps its state. */
-void assign (juce::dsp::IIR::Filter<float> (&pair)[2], const Coefficients::Ptr& design)
+float libraryAtan (float x) noexcept { return std::atan (x); }
+HEAT_INLINE float vectorAtan (float x) noexcept { return Ostra::VectorMath::atan (x); }
+
+/** The Heat curve over a block, in a loop the compiler vectorises: atan is the vector
+    approximation (within 3 ulp of std::atan), the rest is heatCurve's arithmetic. */
+HEAT_INLINE void heatBlock (float* x, int n, float heat, bool h1h2) noexcept
+{
+    if (h1h2)
+        for (int i = 0; i < n; ++i)
+            x[i] = heatCurveH2 (x[i], heat, vectorAtan);
+    else
+        for (int i = 0; i < n; ++i)
+            x[i] = heatCurveH1 (x[i], heat, vectorAtan);
+}
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2, for processors that have it; same results (no FMA). */
+__attribute__ ((target ("avx2"))) void heatBlockAvx2 (float* x, int n, float heat, bool h1h2) noexcept
+{
+    heatBlock (x, n, heat, h1h2);
+}
+#endif
+
+void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return heatBlockAvx2 (x, n, heat, h1h2);
+#endif
+    heatBlock (x, n, heat, h1h2);
+}
+
+/** Writes a design into both filters of a pair; their states carry on. */
+template <size_t N>
+void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
 {
     for (auto& f : pair)
-        *f.coefficients = *design;
+        f.setCoefficients (design);
+}
+
+/** Runs the pair over one or two channels, both in one loop so that their chains of
+    dependent operations overlap, with the states in registers. */
+void runPair (Biquad (&pair)[2], float* const* x, int channels, int n) noexcept
+{
+    Biquad left = pair[0], right = pair[1];
+    float* l = x[0];
+
+    if (channels > 1)
+    {
+        float* r = x[1];
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = left.processSample (l[i]);
+            r[i] = right.processSample (r[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            l[i] = left.processSample (l[i]);
+    }
+
+    pair[0] = left;
+    pair[1] = right;
 }
 } // namespace
 
 float heatCurve (float x, float heat, bool h1h2) noexcept
 {
-    return h1h2 ? heatCurveH2 (x, heat) : heatCurveH1 (x, heat);
+    return h1h2 ? heatCurveH2 (x, heat, libraryAtan) : heatCurveH1 (x, heat, libraryAtan);
 }
 
 void GuipluginAudioProcessor::resetStripFilters() noexcept
@@ -79,73 +151,46 @@ void GuipluginAudioProcessor::configureCompressors (const BlockSettings& s) noex
     fetCompressor.setInput (s.crush - 1.0f);
 }
 
-void GuipluginAudioProcessor::designThumpFilters (const BlockSettings& s, double stripRate)
+void GuipluginAudioProcessor::designThumpFilters (const BlockSettings& s, double stripRate) noexcept
 {
-    assign (thumpPeak, Coefficients::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
-    assign (thumpDip, Coefficients::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
+    assign (thumpPeak, Designs::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
+    assign (thumpDip, Designs::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
 }
 
-void GuipluginAudioProcessor::designMudAndAirzFilters (const BlockSettings& s, double stripRate)
+void GuipluginAudioProcessor::designMudAndAirzFilters (const BlockSettings& s, double stripRate) noexcept
 {
-    assign (mudCutFilter, Coefficients::makeHighPass (stripRate, s.mudCut));
+    assign (mudCutFilter, Designs::makeHighPass (stripRate, s.mudCut));
 
     const auto airzQ = static_cast<float> (static_cast<double> (s.airz / 10.0f) + 0.3);
-    assign (airzShelf, Coefficients::makeHighShelf (stripRate, 10.0f * s.airz + 12000.0f, airzQ, s.airz));
+    assign (airzShelf, Designs::makeHighShelf (stripRate, 10.0f * s.airz + 12000.0f, airzQ, s.airz));
 }
 
-void GuipluginAudioProcessor::runChannelStrip (juce::dsp::AudioBlock<float>& block, const BlockSettings& s) noexcept
+void GuipluginAudioProcessor::runChannelStrip (float* const* x, int channels, int n, const BlockSettings& s) noexcept
 {
-    const auto n = block.getNumSamples();
-    const bool saturate = s.heat > 1.0f;
+    // Stage by stage over the whole block; each stage sees the samples in the order the
+    // per-sample strip would give them, so the output is the same.
+    const bool stereo = getTotalNumOutputChannels() >= 2 && channels >= 2;
+    channels = stereo ? 2 : 1;
 
-    if (getTotalNumOutputChannels() >= 2 && block.getNumChannels() >= 2)
+    runPair (mudCutFilter, x, channels, n);
+
+    if (s.heat > 1.0f)
+        for (int ch = 0; ch < channels; ++ch)
+            applyHeat (x[ch], n, s.heat, s.h1h2);
+
+    // The VCA's side chain is off (the per-sample strip switched it off before every sample).
+    vcaCompressor.setSideChain (false);
+
+    if (stereo)
     {
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getChannelPointer (1);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            float l = mudCutFilter[0].processSample (left[i]);
-            float r = mudCutFilter[1].processSample (right[i]);
-
-            if (saturate)
-            {
-                r = heatCurve (r, s.heat, s.h1h2);
-                l = heatCurve (l, s.heat, s.h1h2);
-            }
-
-            vcaCompressor.setSideChain (false);
-            vcaCompressor.processStereo (l, r, 0.0f);
-            fetCompressor.processStereo (l, r, 0.0f);
-
-            l = thumpPeak[0].processSample (l);
-            r = thumpPeak[1].processSample (r);
-            l = thumpDip[0].processSample (l);
-            r = thumpDip[1].processSample (r);
-            l = airzShelf[0].processSample (l);
-            r = airzShelf[1].processSample (r);
-
-            left[i] = l;
-            right[i] = r;
-        }
-        return;
+        vcaCompressor.processStereoBlock (x[0], x[1], nullptr, n);
+        fetCompressor.processStereoBlock (x[0], x[1], nullptr, n);
+    }
+    else
+    {
+        vcaCompressor.processMonoBlock (x[0], nullptr, n);
+        fetCompressor.processMonoBlock (x[0], nullptr, n);
     }
 
-    auto* mono = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < n; ++i)
-    {
-        float x = mudCutFilter[0].processSample (mono[i]);
-
-        if (saturate)
-            x = heatCurve (x, s.heat, s.h1h2);
-
-        vcaCompressor.setSideChain (false);
-        vcaCompressor.processMono (x, 0.0f);
-        fetCompressor.processMono (x, 0.0f);
-
-        x = thumpPeak[0].processSample (x);
-        x = thumpDip[0].processSample (x);
-        mono[i] = airzShelf[0].processSample (x);
-    }
+    // Thump peak, Thump dip and Airz shelf follow in finishBlock (SignalChain.cpp).
 }

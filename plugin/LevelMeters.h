@@ -33,6 +33,23 @@ struct PeakLevelFollower
         envelope = (lastInput - envelope) * lastCoefficient + envelope;
         return envelope;
     }
+
+    /** process() over n samples, with the envelope in a register. */
+    void process (const float* samples, int n) noexcept
+    {
+        float input = lastInput, coefficient = lastCoefficient, e = envelope;
+
+        for (int i = 0; i < n; ++i)
+        {
+            input = std::abs (samples[i]);
+            coefficient = input > e ? attackCoefficient : releaseCoefficient;
+            e = (input - e) * coefficient + e;
+        }
+
+        lastInput = input;
+        lastCoefficient = coefficient;
+        envelope = e;
+    }
 };
 
 /** Ring of the mean squares of the last blocks covering 300 ms. */

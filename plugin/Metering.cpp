@@ -36,39 +36,21 @@ void GuipluginAudioProcessor::prepareMeters (double hostRate, int blockLength, f
     }
 }
 
-void GuipluginAudioProcessor::feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept
+void GuipluginAudioProcessor::feedInputRms (double sumOfSquares, int n) noexcept
 {
-    float rms = 0.0f;
-    const int n = buffer.getNumSamples();
-
-    if (n > 0 && buffer.getNumChannels() > 0 && ! buffer.hasBeenCleared())
-    {
-        double sum = 0.0;
-        const auto* x = buffer.getReadPointer (0);
-
-        for (int i = 0; i < n; ++i)
-            sum += static_cast<double> (x[i]) * static_cast<double> (x[i]);
-
-        rms = static_cast<float> (std::sqrt (sum / n));
-    }
-
+    // The square root of the mean of the squares, summed and rooted in double precision.
+    const float rms = n > 0 ? static_cast<float> (std::sqrt (sumOfSquares / n)) : 0.0f;
     rmsDetectors[2].push (rms);
 }
 
-void GuipluginAudioProcessor::publishMeters (const juce::dsp::AudioBlock<float>& mixedBlock) noexcept
+void GuipluginAudioProcessor::publishMeters (int channels) noexcept
 {
     gainReductionNeedle.store (needlePosition (static_cast<double> (vcaCompressor.getGainReduction())));
 
-    const auto channels = juce::jmin<size_t> (getTotalNumOutputChannels() > 1 ? 2 : 1, mixedBlock.getNumChannels());
-    const auto n = mixedBlock.getNumSamples();
+    // The followers ran over the mix (finishBlock); a store per block of the envelope at the
+    // block's last sample leaves the same value for the editor as a store per sample would.
+    const int followed = getTotalNumOutputChannels() > 1 ? juce::jmin (channels, 2) : 1;
 
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        auto& follower = *peakFollowers[ch];
-        auto& level = meterLevels[2 + ch].primary;
-        const auto* x = mixedBlock.getChannelPointer (ch);
-
-        for (size_t i = 0; i < n; ++i)
-            level.store (follower.process (x[i]));
-    }
+    for (int ch = 0; ch < followed; ++ch)
+        meterLevels[2 + ch].primary.store (peakFollowers[static_cast<size_t> (ch)]->envelope);
 }

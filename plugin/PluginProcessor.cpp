@@ -19,15 +19,14 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     // The band split of the width stage is designed once, for 44.1 kHz, and never redesigned.
-    const auto lowPass = juce::dsp::IIR::Coefficients<float>::makeFirstOrderLowPass (44100.0, 300.0f);
-    const auto highPass = juce::dsp::IIR::Coefficients<float>::makeFirstOrderHighPass (44100.0, 300.0f);
-
+    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
     for (auto& f : widthLowPass)
-        f.coefficients = lowPass;
+        f.setCoefficients (Designs::makeFirstOrderLowPass (44100.0, 300.0f));
     for (auto& f : widthHighPass)
-        f.coefficients = highPass;
+        f.setCoefficients (Designs::makeFirstOrderHighPass (44100.0, 300.0f));
 
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
+    widthRange = parameters->getParameterRange ("knob11");
 
     for (int i = 0; i < 11; ++i)
         raw.knob[i] = parameters->getRawParameterValue ("knob" + juce::String (i + 1));

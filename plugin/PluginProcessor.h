@@ -6,6 +6,8 @@
 #include <Ostra/Compressor/Fet.h>
 #include <Ostra/Compressor/Vca.h>
 
+#include "Biquad.h"
+#include "BoomLadder.h"
 #include "LevelMeters.h"
 
 #include <array>
@@ -65,26 +67,29 @@ public:
 
     juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
 
-    juce::dsp::IIR::Filter<float> thumpPeak[2];
-    juce::dsp::IIR::Filter<float> mudCutFilter[2];
-    juce::dsp::IIR::Filter<float> airzShelf[2];
-    juce::dsp::IIR::Filter<float> thumpDip[2];
+    // Filter pairs, index = channel. Designed with JUCE's coefficient formulas and run with
+    // the arithmetic of its IIR filters (Biquad.h).
+    Biquad thumpPeak[2];
+    Biquad mudCutFilter[2];
+    Biquad airzShelf[2];
+    Biquad thumpDip[2];
 
-    juce::dsp::LadderFilter<float> boomLadder;
+    BoomLadder boomLadder;
 
-    juce::dsp::IIR::Filter<float> widthLowPass[2];
-    juce::dsp::IIR::Filter<float> widthHighPass[2];
+    Biquad widthLowPass[2];
+    Biquad widthHighPass[2];
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
-    juce::AudioBuffer<float> widthCopyBuffer;
-
     int currentOversamplingIndex = -1;
 
+    /** Up-samples once for the main, Boom and dry paths (their up-samplers would be identical
+        filters fed the same samples) and down-samples the mix. */
     std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> boomOversampler;
-    std::unique_ptr<juce::dsp::Oversampling<float>> dryOversampler;
+
+    /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay. */
+    juce::AudioBuffer<float> dryBuffer;
 
     std::array<std::unique_ptr<PeakLevelFollower>, 4> peakFollowers;
     RMSLevelDetector rmsDetectors[4];
@@ -103,6 +108,14 @@ private:
     void setGainTargets (const BlockSettings&) noexcept;
     void processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings&) noexcept;
 
+    /** Sanitises the input, applies the input gain and feeds the input RMS window. */
+    void applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept;
+
+    /** The end of the strip, the Boom path, the mix and the peak followers, in place in the
+        strip's block m, given the up-sampled input d. */
+    template <size_t Channels>
+    void finishBlock (float* const* m, const float* const* d, int n) noexcept;
+
     /** Clears every filter, oversampler, compressor and follower state after a block came
         out non-finite, so the engine plays normally again once its input is clean. */
     void recoverFromBadState (const BlockSettings&) noexcept;
@@ -110,18 +123,24 @@ private:
     // Channel strip
     void prepareChannelStrip (float oversampledRate);
     void configureCompressors (const BlockSettings&) noexcept;
-    void designThumpFilters (const BlockSettings&, double stripRate);
-    void designMudAndAirzFilters (const BlockSettings&, double stripRate);
-    void runChannelStrip (juce::dsp::AudioBlock<float>& block, const BlockSettings&) noexcept;
+    void designThumpFilters (const BlockSettings&, double stripRate) noexcept;
+    void designMudAndAirzFilters (const BlockSettings&, double stripRate) noexcept;
+    /** The strip up to the compressors; finishBlock runs its last filters. */
+    void runChannelStrip (float* const* channelData, int channels, int n, const BlockSettings&) noexcept;
     void resetStripFilters() noexcept;
 
     // Stereo width
-    void applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
+    /** Returns false when the output holds a NaN or an infinity. */
+    bool applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
 
     // Metering
     void prepareMeters (double hostRate, int blockLength, float oversampledRate);
-    void feedInputRms (const juce::AudioBuffer<float>& buffer) noexcept;
-    void publishMeters (const juce::dsp::AudioBlock<float>& mixedBlock) noexcept;
+    /** Pushes the RMS of channel 0 of an n-sample host block, given its sum of squares. */
+    void feedInputRms (double sumOfSquares, int n) noexcept;
+    void publishMeters (int channels) noexcept;
+
+    /** The range of "knob11", for the width position. */
+    juce::NormalisableRange<float> widthRange;
 
     int oversamplingFactor() const noexcept { return 1 << juce::jmax (0, currentOversamplingIndex); }
     int engineChannels (const juce::AudioBuffer<float>& buffer) const noexcept;

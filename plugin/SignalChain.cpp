@@ -1,5 +1,7 @@
-// The per-block flow: input gain, three up-samplers (main, Boom, dry), the channel strip,
-// the mix at the oversampled rate, one down-sampler, the width stage and the meters.
+// The per-block flow: input gain, one up-sampling shared by the main, Boom and dry paths, the
+// channel strip, the mix at the oversampled rate, one down-sampler, the width stage and the
+// meters. Nothing here allocates, locks or calls the system once prepareToPlay has run,
+// except the rebuild when the oversampling choice changes.
 #include "PluginProcessor.h"
 
 namespace
@@ -31,25 +33,23 @@ bool hasNonFinite (const float* x, int n) noexcept
 
 /** Keeps NaN, infinities and absurd levels out of the engine, where they would poison every
     filter and compressor state for good. +100 dBFS is far beyond any real signal. */
-void sanitise (juce::AudioBuffer<float>& buffer, int channels) noexcept
+float sanitised (float x) noexcept
 {
     constexpr float limit = 1.0e5f;
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* x = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
-    }
+    return std::isfinite (x) ? juce::jlimit (-limit, limit, x) : 0.0f;
 }
 
-void addInto (juce::dsp::AudioBlock<float>& destination, const juce::dsp::AudioBlock<float>& source) noexcept
-{
-    const auto channels = juce::jmin (destination.getNumChannels(), source.getNumChannels());
-    const auto length = static_cast<int> (juce::jmin (destination.getNumSamples(), source.getNumSamples()));
+constexpr int gainChunk = 256;
 
-    for (size_t ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::add (destination.getChannelPointer (ch), source.getChannelPointer (ch), length);
+/** The next n gains of a Gain as its process() would apply them: its target while it is not
+    ramping, else the ramp (1 times the gain is the gain). */
+void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
+{
+    if (gain.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            values[i] = gain.processSample (1.0f);
+    else
+        juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
 }
 } // namespace
 
@@ -70,8 +70,6 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     const int index = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
 
     mainOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
-    boomOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
-    dryOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
 
     currentOversamplingIndex = index;
     setLatencySamples (static_cast<int> (mainOversampler->getLatencyInSamples()));
@@ -102,7 +100,8 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         gain->prepare (oversampledSpec);
     }
 
-    widthCopyBuffer.setSize (preparedChannels, maximumBlockSize, false, false, true);
+    const int oversampledLength = maximumBlockSize * oversamplingFactor();
+    dryBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
 
     prepareMeters (sampleRate, maximumBlockSize, oversampledRate);
 }
@@ -164,8 +163,6 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (numSamples == 0 || engineChannels (buffer) == 0)
         return;
 
-    sanitise (buffer, engineChannels (buffer));
-
     const auto settings = readSettings();
     setGainTargets (settings);
     configureCompressors (settings);
@@ -187,50 +184,148 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
 void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings& settings) noexcept
 {
+    applyInputStage (hostPiece);
+
     juce::dsp::AudioBlock<float> hostBlock (hostPiece);
-    inputGain.process (juce::dsp::ProcessContextReplacing<float> (hostBlock));
-
     auto main = mainOversampler->processSamplesUp (hostBlock);
-    auto boom = boomOversampler->processSamplesUp (hostBlock);
-    auto dry = dryOversampler->processSamplesUp (hostBlock);
 
-    feedInputRms (hostPiece);
+    // The up-sampled input is the Boom path's and the dry path's input as well.
+    const int channels = static_cast<int> (main.getNumChannels());
+    const int n = static_cast<int> (main.getNumSamples());
+    float* m[2] {};
+    const float* d[2] {};
 
-    boomLadder.process (juce::dsp::ProcessContextReplacing<float> (boom));
-    boomGain.process (juce::dsp::ProcessContextReplacing<float> (boom));
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        m[ch] = main.getChannelPointer (static_cast<size_t> (ch));
+        auto* dry = dryBuffer.getWritePointer (ch);
+        juce::FloatVectorOperations::copy (dry, m[ch], n);
+        d[ch] = dry;
+    }
 
-    runChannelStrip (main, settings);
+    runChannelStrip (m, channels, n, settings);
 
-    addInto (main, boom);
-
-    dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
-    wetGain.process (juce::dsp::ProcessContextReplacing<float> (main));
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (main));
-
-    addInto (main, dry);
+    if (channels > 1)
+        finishBlock<2> (m, d, n);
+    else
+        finishBlock<1> (m, d, n);
 
     mainOversampler->processSamplesDown (hostBlock);
 
+    bool finite = true;
     if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
-        applyWidth (hostPiece, settings.width);
+        finite = applyWidth (hostPiece, settings.width);
+    else
+        for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+            finite = finite && ! hasNonFinite (hostPiece.getReadPointer (ch), hostPiece.getNumSamples());
 
-    for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
+    if (! finite)
     {
-        if (hasNonFinite (hostPiece.getReadPointer (ch), hostPiece.getNumSamples()))
+        recoverFromBadState (settings);
+        hostPiece.clear();
+        return;
+    }
+
+    publishMeters (channels);
+}
+
+void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept
+{
+    // Sanitising, the input gain (as Gain::process applies it) and the input RMS window's sum
+    // of squares of channel 0, in one pass per channel.
+    const int n = hostPiece.getNumSamples();
+    double sumOfSquares = 0.0;
+
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int length = juce::jmin (gainChunk, n - start);
+        float gains[gainChunk];
+        nextGains (inputGain, gains, length);
+
+        for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
         {
-            recoverFromBadState (settings);
-            hostPiece.clear();
-            return;
+            float* x = hostPiece.getWritePointer (ch) + start;
+            if (ch == 0)
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    x[i] = sanitised (x[i]) * gains[i];
+                    sumOfSquares += static_cast<double> (x[i]) * static_cast<double> (x[i]);
+                }
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    x[i] = sanitised (x[i]) * gains[i];
+            }
         }
     }
 
-    publishMeters (main);
+    feedInputRms (sumOfSquares, n);
+}
+
+template <size_t Channels>
+void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* d, int n) noexcept
+{
+    // All in the ladder's loop, so that this work overlaps the ladder's long chain of dependent
+    // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on m; the Boom path
+    // (the ladder on the up-sampled input d, then the Boom gain); the mix
+    // m = ((m + boom) * wet) * output + d * dry, which is what applying the gains to whole
+    // blocks and adding the blocks up gives; and the peak followers on the mix. Filter and
+    // follower states stay in registers.
+    Biquad peak[Channels], dip[Channels], shelf[Channels];
+    PeakLevelFollower follower[Channels];
+
+    for (size_t ch = 0; ch < Channels; ++ch)
+    {
+        peak[ch] = thumpPeak[ch];
+        dip[ch] = thumpDip[ch];
+        shelf[ch] = airzShelf[ch];
+        follower[ch] = *peakFollowers[ch];
+    }
+
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int length = juce::jmin (gainChunk, n - start);
+        float boom[gainChunk], wet[gainChunk], output[gainChunk], dry[gainChunk];
+        nextGains (boomGain, boom, length);
+        nextGains (dryGain, dry, length);
+        nextGains (wetGain, wet, length);
+        nextGains (outputGain, output, length);
+
+        float* x[Channels];
+        const float* in[2] {};
+        for (size_t ch = 0; ch < Channels; ++ch)
+        {
+            x[ch] = m[ch] + start;
+            in[ch] = d[ch] + start;
+        }
+
+        boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept
+        {
+            const float boomPath[2] = { boomLeft, boomRight };
+            for (size_t ch = 0; ch < Channels; ++ch)
+            {
+                const float strip = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (x[ch][i])));
+                const float mix = ((strip + boomPath[ch] * boom[i]) * wet[i]) * output[i] + in[ch][i] * dry[i];
+                x[ch][i] = mix;
+                follower[ch].process (mix);
+            }
+        });
+    }
+
+    for (size_t ch = 0; ch < Channels; ++ch)
+    {
+        thumpPeak[ch] = peak[ch];
+        thumpDip[ch] = dip[ch];
+        airzShelf[ch] = shelf[ch];
+        *peakFollowers[ch] = follower[ch];
+    }
 }
 
 void GuipluginAudioProcessor::recoverFromBadState (const BlockSettings& settings) noexcept
 {
-    for (auto* o : { mainOversampler.get(), boomOversampler.get(), dryOversampler.get() })
-        o->reset();
+    mainOversampler->reset();
 
     resetStripFilters();
     for (auto& f : widthLowPass)

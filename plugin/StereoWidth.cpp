@@ -4,56 +4,43 @@
 
 namespace
 {
-/** Mid/side encode, scale the side by `sideGain`, decode; in place on two channels. */
-void scaleSide (float* left, float* right, int n, float sideGain) noexcept
+/** Mid/side encode, scale the side by `sideGain`, decode. */
+inline void scaleSide (float& left, float& right, float sideGain) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const float l = left[i], r = right[i];
-        left[i] = l + r;
-        right[i] = l - r;
-    }
-
-    juce::FloatVectorOperations::multiply (right, sideGain, n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float l = left[i], r = right[i];
-        left[i] = (l + r) * 0.5f;
-        right[i] = (l - r) * 0.5f;
-    }
+    const float mid = left + right;
+    const float side = (left - right) * sideGain;
+    left = (mid + side) * 0.5f;
+    right = (mid - side) * 0.5f;
 }
 } // namespace
 
-void GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
+bool GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
 {
-    const int n = buffer.getNumSamples();
-
-    // Sized for the largest piece in prepareToPlay; this never reallocates.
-    widthCopyBuffer.setSize (2, n, false, false, true);
-
-    for (int ch = 0; ch < 2; ++ch)
-        widthCopyBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* low = buffer.getWritePointer (ch);
-        auto* high = widthCopyBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-        {
-            low[i] = widthLowPass[ch].processSample (low[i]);
-            high[i] = widthHighPass[ch].processSample (high[i]);
-        }
-    }
-
-    const float h = parameters->getParameterRange ("knob11").convertTo0to1 (width);
+    const float h = widthRange.convertTo0to1 (width);
     const float lowSide = 2.0f * juce::jlimit (0.0f, 0.5f, h);
     const float highSide = 2.0f * juce::jlimit (0.0f, 1.0f, h);
 
-    scaleSide (buffer.getWritePointer (0), buffer.getWritePointer (1), n, lowSide);
-    scaleSide (widthCopyBuffer.getWritePointer (0), widthCopyBuffer.getWritePointer (1), n, highSide);
+    // Each band is split off, encoded, scaled and decoded, and the bands are added, sample by
+    // sample; the filters' states stay in registers.
+    Biquad lowL = widthLowPass[0], lowR = widthLowPass[1], highL = widthHighPass[0], highR = widthHighPass[1];
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    float probe = 0.0f; // stays 0 unless an output sample is NaN or infinite
 
-    for (int ch = 0; ch < 2; ++ch)
-        buffer.addFrom (ch, 0, widthCopyBuffer, ch, 0, n);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        float lowLeft = lowL.processFirstOrder (left[i]), lowRight = lowR.processFirstOrder (right[i]);
+        float highLeft = highL.processFirstOrder (left[i]), highRight = highR.processFirstOrder (right[i]);
+        scaleSide (lowLeft, lowRight, lowSide);
+        scaleSide (highLeft, highRight, highSide);
+        left[i] = lowLeft + highLeft;
+        right[i] = lowRight + highRight;
+        probe += (left[i] + right[i]) * 0.0f;
+    }
+
+    widthLowPass[0] = lowL;
+    widthLowPass[1] = lowR;
+    widthHighPass[0] = highL;
+    widthHighPass[1] = highR;
+    return probe == 0.0f;
 }

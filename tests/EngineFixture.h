@@ -10,7 +10,8 @@
 class Engine
 {
 public:
-    explicit Engine (int channels = 2, double rate = 48000.0, int block = 512)
+    /** `oversampling` is the "os" choice the processor is prepared with. */
+    explicit Engine (int channels = 2, double rate = 48000.0, int block = 512, int oversampling = 0)
         : sampleRate (rate), blockSize (block)
     {
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -18,6 +19,7 @@ public:
         layout.inputBuses.add (set);
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
+        testutil::setReal (processor, "os", static_cast<float> (oversampling));
         processor.setRateAndBufferSizeDetails (rate, block);
         processor.prepareToPlay (rate, block);
     }

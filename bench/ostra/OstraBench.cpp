@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -97,12 +98,45 @@ void runStrip (benchmark::State& state)
         benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same through the block calls, one oversampled host block at a time.
+template <typename... Models>
+void runStripInBlocks (benchmark::State& state)
+{
+    static const Programme programme;
+    std::tuple<Models...> models;
+    std::apply ([] (auto&... m) { (m.init (kRate), ...); }, models);
+    std::vector<float> left (kBlock), right (kBlock);
+
+    int block = 0;
+    for (auto _ : state)
+    {
+        std::apply ([] (auto&... m) { (configure (m), ...); }, models);
+        std::copy_n (programme.left.data() + block * kBlock, kBlock, left.data());
+        std::copy_n (programme.right.data() + block * kBlock, kBlock, right.data());
+        std::apply ([&left, &right] (auto&... m) { (m.processStereoBlock (left.data(), right.data(), nullptr, kBlock), ...); }, models);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        block = (block + 1) % kBlocks;
+    }
+
+    const auto samples = double (state.iterations()) * kBlock;
+    state.SetItemsProcessed (int64_t (samples));
+    state.counters["per_stereo_sample"] =
+        benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_Fet (benchmark::State& state) { runStrip<Fet> (state); }
 void BM_Vca (benchmark::State& state) { runStrip<Vca> (state); }
 void BM_VcaThenFet (benchmark::State& state) { runStrip<Vca, Fet> (state); }
+void BM_FetBlock (benchmark::State& state) { runStripInBlocks<Fet> (state); }
+void BM_VcaBlock (benchmark::State& state) { runStripInBlocks<Vca> (state); }
+void BM_VcaThenFetBlock (benchmark::State& state) { runStripInBlocks<Vca, Fet> (state); }
 
 } // namespace
 
 BENCHMARK (BM_Fet);
 BENCHMARK (BM_Vca);
 BENCHMARK (BM_VcaThenFet);
+BENCHMARK (BM_FetBlock);
+BENCHMARK (BM_VcaBlock);
+BENCHMARK (BM_VcaThenFetBlock);

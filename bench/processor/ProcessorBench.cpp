@@ -1,13 +1,19 @@
 // Real-time factor (seconds of audio per second of CPU) of the plug-in's processBlock at
 // 48 kHz with 512-sample stereo blocks, beside the straightforward JUCE chain of the same
-// shape, for every oversampling choice.
+// shape, for every oversampling choice, with a table of both and their ratio at the end.
+// On a busy machine: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// (the table then takes the medians).
 #include "NaiveChain.h"
 
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -91,4 +97,75 @@ BENCHMARK (ProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (NaiveReference)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (OversamplerOnly)->Arg (3)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace
+{
+/** The console report, then a table of processBlock's and the naive chain's real-time factors
+    from the same run and their ratio, per oversampling choice. With repetitions, the medians. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("x_realtime");
+            if (counter == run.counters.end() || run.error_occurred)
+                continue;
+
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && ! median)
+                continue;
+
+            auto& entry = factors[run.run_name.str()];
+            if (median || ! entry.fromMedian)
+                entry = { counter->second.value, median };
+        }
+    }
+
+    void printSummary() const
+    {
+        const char* names[] = { "off", "2x", "4x", "8x" };
+        std::printf ("\n%-4s %16s %16s %8s\n", "os", "processBlock", "naive chain", "ratio");
+
+        for (int index = 0; index < 4; ++index)
+        {
+            const auto engine = find ("ProcessBlock/" + std::to_string (index));
+            const auto naive = find ("NaiveReference/" + std::to_string (index));
+            if (engine <= 0.0 || naive <= 0.0)
+                continue;
+            std::printf ("%-4s %15.1fx %15.1fx %8.2f\n", names[index], engine, naive, engine / naive);
+        }
+        std::printf ("(x real time: seconds of 48 kHz stereo audio per CPU second, 512-sample blocks)\n");
+    }
+
+private:
+    struct Factor
+    {
+        double value = 0.0;
+        bool fromMedian = false;
+    };
+
+    double find (const std::string& name) const
+    {
+        const auto it = factors.find (name);
+        return it != factors.end() ? it->second.value : 0.0;
+    }
+
+    std::map<std::string, Factor> factors;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

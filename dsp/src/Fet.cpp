@@ -44,6 +44,30 @@ struct FetCore
         left *= out;
         right *= out;
     }
+
+    // processStereo() over n <= kChunk samples.
+    OSTRA_BLOCK_INLINE void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    {
+        T scaledSideChain[kChunk], gain[kChunk], detector[kChunk], outputGains[kChunk];
+
+        if (compressor.sideChain)
+        {
+            for (int i = 0; i < n; ++i)
+                scaledSideChain[i] = (sideChain != nullptr ? sideChain[i] : T (0)) * sideChainGainSmoother.process (sideChainGain);
+            sideChain = scaledSideChain;
+        }
+
+        inputGainSmoother.processChunk (inputGain, gain, n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= gain[i];
+            right[i] *= gain[i];
+        }
+
+        compressor.detect (left, right, sideChain, detector, n);
+        outputGainSmoother.processChunk (outputGain, outputGains, n);
+        compressor.processChunk (left, right, detector, outputGains, n);
+    }
 };
 
 namespace

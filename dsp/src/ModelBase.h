@@ -5,6 +5,55 @@
 
 #include <Ostra/Compressor/ModelBase.h>
 
+#include "Blocks.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace Ostra::detail
+{
+
+// The block entry points' loops over chunks; the chunk functions are forced
+// inline, so they are compiled as part of whichever copy calls them.
+template <typename Core, typename T>
+OSTRA_BLOCK_INLINE void stereoChunks (Core& core, T* left, T* right, const T* sideChain, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        core.processStereoChunk (left + start, right + start, sideChain != nullptr ? sideChain + start : nullptr, n);
+    }
+}
+
+template <typename Core, typename T>
+OSTRA_BLOCK_INLINE void monoChunks (Core& core, T* samples, const T* sideChain, int numSamples) noexcept
+{
+    T right[kChunk];
+
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        const int n = std::min (kChunk, numSamples - start);
+        std::copy (samples + start, samples + start + n, right);
+        core.processStereoChunk (samples + start, right, sideChain != nullptr ? sideChain + start : nullptr, n);
+    }
+}
+
+#if OSTRA_AVX2_DISPATCH
+template <typename Core, typename T>
+__attribute__ ((target ("avx2"))) void stereoChunksAvx2 (Core& core, T* left, T* right, const T* sideChain, int numSamples) noexcept
+{
+    stereoChunks (core, left, right, sideChain, numSamples);
+}
+
+template <typename Core, typename T>
+__attribute__ ((target ("avx2"))) void monoChunksAvx2 (Core& core, T* samples, const T* sideChain, int numSamples) noexcept
+{
+    monoChunks (core, samples, sideChain, numSamples);
+}
+#endif
+
+} // namespace Ostra::detail
+
 namespace Ostra::Compressor
 {
 
@@ -27,6 +76,26 @@ template <typename T, typename Core>
 void ModelBase<T, Core>::processStereo (T& left, T& right, T sideChain) noexcept
 {
     impl->processStereo (left, right, sideChain);
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::processStereoBlock (T* left, T* right, const T* sideChain, int numSamples) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (std::is_same_v<T, float> && VectorMath::useAvx2)
+        return detail::stereoChunksAvx2 (*impl, left, right, sideChain, numSamples);
+#endif
+    detail::stereoChunks (*impl, left, right, sideChain, numSamples);
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::processMonoBlock (T* samples, const T* sideChain, int numSamples) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (std::is_same_v<T, float> && VectorMath::useAvx2)
+        return detail::monoChunksAvx2 (*impl, samples, sideChain, numSamples);
+#endif
+    detail::monoChunks (*impl, samples, sideChain, numSamples);
 }
 
 template <typename T, typename Core>

@@ -49,6 +49,81 @@ struct VcaCore
         left *= gain;
         right *= gain;
     }
+
+    // processStereo() over n <= kChunk samples.
+    OSTRA_BLOCK_INLINE void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
+    {
+        using VectorMath::select;
+
+        if (highPassEnabled)
+            for (int i = 0; i < n; ++i)
+                highPass.process (left[i], right[i]);
+
+        T detector[kChunk] {}, peak[kChunk], mean[kChunk], reduction[kChunk];
+        compressor.detect (left, right, sideChain, detector, n);
+
+        // The crest detector and the RMS smoother side by side, the detector
+        // input making way for its mean square.
+        if (compressor.rmsDetection)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const T power = detector[i] * detector[i];
+                crest.process (power);
+                peak[i] = crest.peak;
+                mean[i] = crest.mean;
+                detector[i] = compressor.rmsSmoother.track (power);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                crest.process (detector[i] * detector[i]);
+                peak[i] = crest.peak;
+                mean[i] = crest.mean;
+            }
+        }
+
+        compressor.wantedReductionsChunk (detector, reduction, n);
+
+        if (autoReleaseEnabled)
+        {
+            // Each sample's crest factor gives its release target (in peak)...
+            for (int i = 0; i < n; ++i)
+            {
+                const T crestDb = select (mean[i] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[i] / mean[i])));
+                peak[i] = select (crestDb > T (0),
+                                  autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
+                                  autoReleaseMaxMs);
+            }
+
+            // ...which the glide turns into its release time, that into the gain
+            // envelope's release coefficient (timeToCoefficient with the vector exp).
+            for (int i = 0; i < n; ++i)
+                peak[i] = autoRelease.process (peak[i]);
+            compressor.gainEnvelope.setRelease (autoRelease.state);
+
+            Envelope<T> envelope = compressor.gainEnvelope; // a local, which reduction cannot alias
+            for (int i = 0; i < n; ++i)
+                peak[i] = select (peak[i] == T (0), T (1),
+                                  T (1) - VectorMath::exp (envelope.logResidual / (peak[i] * T (kMilliseconds) * envelope.sampleRate)));
+            for (int i = 0; i < n; ++i)
+                reduction[i] = -envelope.process (reduction[i], peak[i]);
+
+            // Stage 2 of the core done here (this model has no saturation stage).
+            compressor.gainEnvelope.state = envelope.state;
+            compressor.gainReduction = -envelope.state;
+        }
+        else
+        {
+            compressor.gainReductionsChunk (reduction, nullptr, nullptr, n);
+        }
+
+        T makeUpGain[kChunk];
+        makeUpSmoother.processChunk (makeUp, makeUpGain, n);
+        compressor.applyChunk (left, right, reduction, nullptr, nullptr, makeUpGain, n);
+    }
 };
 
 namespace

@@ -20,6 +20,14 @@ public:
     void processStereo (T& left, T& right, T sideChain) noexcept final;
     void setSideChain (bool enabled) noexcept final;
 
+    // processStereo / processMono over numSamples samples in place, with the
+    // same results up to rounding (float) or exactly (double), several times
+    // faster. sideChain holds one side-chain sample per sample, or is null
+    // for a silent side chain. Afterwards getGainReduction() reports the last
+    // sample's.
+    void processStereoBlock (T* left, T* right, const T* sideChain, int numSamples) noexcept;
+    void processMonoBlock (T* samples, const T* sideChain, int numSamples) noexcept;
+
     // Gain the compressor applied to the last sample, in dB (0 or below):
     // after its attack and release, without saturation, output or make-up gain.
     T getGainReduction() const noexcept;

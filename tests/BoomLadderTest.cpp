@@ -1,0 +1,65 @@
+// The Boom path's ladder against juce::dsp::LadderFilter, which it reproduces.
+#include "BoomLadder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+struct LadderCase
+{
+    const char* name;
+    double rate;
+    int channels;
+};
+} // namespace
+
+// Same arithmetic in the same order: the outputs must be identical, through the glides of
+// cutoff and resonance after every change, with loud input driving the saturation.
+TEST (BoomLadder, ReproducesJuceLadderFilterExactly)
+{
+    const LadderCase cases[] = { { "stereo 48 kHz", 48000.0, 2 }, { "mono 44.1 kHz", 44100.0, 1 }, { "stereo 96 kHz", 96000.0, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::dsp::LadderFilter<float> juceLadder;
+        BoomLadder ladder;
+        const juce::dsp::ProcessSpec spec { c.rate, 512, static_cast<juce::uint32> (c.channels) };
+        juceLadder.prepare (spec);
+        ladder.prepare (spec);
+
+        std::mt19937 rng (3);
+        std::normal_distribution<float> noise (0.0f, 1.5f);
+        const float cutoffs[] = { 80.0f, 640.0f, 80.0f, 2000.0f, 35.0f };
+        const float resonances[] = { 0.4f, 0.4f, 0.9f, 0.0f, 0.4f };
+
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 12 == 0)
+            {
+                const int k = block / 12;
+                juceLadder.setCutoffFrequencyHz (cutoffs[k]);
+                juceLadder.setResonance (resonances[k]);
+                ladder.setCutoffFrequencyHz (cutoffs[k]);
+                ladder.setResonance (resonances[k]);
+            }
+
+            const int n = block % 5 == 4 ? 77 : 512;
+            juce::AudioBuffer<float> input (c.channels, n), expected (c.channels, n), output (c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    input.setSample (ch, i, noise (rng) * (block % 3 == 0 ? 0.05f : 1.0f));
+
+            expected.makeCopyOf (input);
+            juce::dsp::AudioBlock<float> expectedBlock (expected);
+            juceLadder.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+            ladder.process (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), n);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+        }
+    }
+}

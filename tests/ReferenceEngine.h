@@ -1,0 +1,255 @@
+#pragma once
+
+// The engine in its straightforward form, kept as the reference that the plug-in's engine is
+// tested against: three up-samplers, JUCE's IIR filters with coefficient objects designed
+// every block, JUCE's ladder filter and gains applied to whole blocks, the compressors and
+// filters called once per oversampled sample, the width stage on a copy of the block, and a
+// meter store per sample. It covers the steady flow only: finite input, blocks no longer than
+// prepared, a fixed oversampling choice, power on.
+
+#include "EngineCurves.h"
+#include "LevelMeters.h"
+
+#include <Ostra/Compressor/Fet.h>
+#include <Ostra/Compressor/Vca.h>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+class ReferenceEngine
+{
+public:
+    /** Parameter values, as the engine reads them once per block. */
+    struct Settings
+    {
+        float wetDry = 100.0f, inputGainDb = 0.0f, mudCut = 20.0f, heat = 1.0f, pop = -10.0f, crush = 0.0f,
+              outputGainDb = 0.0f, boomDb = -20.0f, thump = 1.0f, airz = 1.0f, width = 2.3f;
+        bool h1h2 = false;
+    };
+
+    ReferenceEngine (double sampleRate, int maximumBlock, int numChannels, int oversamplingIndex,
+                     juce::NormalisableRange<float> widthParameterRange)
+        : channels (numChannels), index (oversamplingIndex), hostRate (sampleRate), widthRange (widthParameterRange)
+    {
+        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+        for (auto& f : widthLowPass)
+            f.coefficients = Coefficients::makeFirstOrderLowPass (44100.0, 300.0f);
+        for (auto& f : widthHighPass)
+            f.coefficients = Coefficients::makeFirstOrderHighPass (44100.0, 300.0f);
+
+        for (auto& o : oversamplers)
+        {
+            o = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels), static_cast<size_t> (index),
+                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            o->initProcessing (static_cast<size_t> (maximumBlock));
+        }
+
+        const float rate = static_cast<float> (1 << index) * static_cast<float> (sampleRate);
+
+        vca.init (rate);
+        vca.setSideChain (false);
+        vca.setAttack (Vca::Attack100us);
+        vca.setRatio (Vca::Ratio2);
+        vca.setRelease (Vca::Release100ms);
+        vca.setMakeUp (1.0f);
+
+        fet.init (rate);
+        fet.setSideChain (false);
+        fet.setAttack (Fet::Attack800us);
+        fet.setRatio (Fet::Ratio16Drive);
+        fet.setRelease (Fet::ReleaseInstant);
+        fet.setInput (0.0f);
+
+        const auto numChannelsSpec = static_cast<juce::uint32> (channels);
+        const auto block = static_cast<juce::uint32> (maximumBlock);
+        ladder.prepare ({ static_cast<float> (sampleRate), block, numChannelsSpec });
+
+        inputGain.setRampDurationSeconds (0.02);
+        inputGain.prepare ({ sampleRate, block, numChannelsSpec });
+        for (auto* gain : { &outputGain, &dryGain, &wetGain, &boomGain })
+        {
+            gain->setRampDurationSeconds (0.02);
+            gain->prepare ({ rate, block * static_cast<juce::uint32> (1 << index), numChannelsSpec });
+        }
+
+        widthCopy.setSize (channels, maximumBlock);
+
+        for (auto& follower : followers)
+            follower.initialise (rate);
+    }
+
+    /** One host block, in place. */
+    void process (juce::AudioBuffer<float>& buffer, const Settings& s)
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        inputGain.setGainLinear (juce::Decibels::decibelsToGain (s.inputGainDb));
+        boomGain.setGainLinear (juce::Decibels::decibelsToGain (s.boomDb));
+        wetGain.setGainLinear (s.wetDry / 100.0f);
+        dryGain.setGainLinear (1.0f - s.wetDry / 100.0f);
+        outputGain.setGainLinear (juce::Decibels::decibelsToGain (s.outputGainDb));
+
+        vca.setRatio (Vca::Ratio4);
+        vca.setAttack (Vca::Attack30ms);
+        vca.setRelease (Vca::ReleaseAuto);
+        vca.setThreshold (-s.pop);
+        vca.setMakeUp (s.pop > 0.0f ? s.pop / 3.0f : 1.0f);
+        fet.setSideChain (false);
+        fet.setAttack (Fet::AttackInstant);
+        fet.setRatio (Fet::Ratio16Drive);
+        fet.setRelease (Fet::Release50ms);
+        fet.setInput (s.crush - 1.0f);
+
+        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+        const double stripRate = static_cast<double> (static_cast<float> ((1 << index) * hostRate));
+        assign (thumpPeak, Coefficients::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
+        assign (thumpDip, Coefficients::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
+        ladder.setCutoffFrequencyHz (80.0f);
+        ladder.setResonance (0.4f);
+        assign (mudCut, Coefficients::makeHighPass (stripRate, s.mudCut));
+        const auto airzQ = static_cast<float> (static_cast<double> (s.airz / 10.0f) + 0.3);
+        assign (airz, Coefficients::makeHighShelf (stripRate, 10.0f * s.airz + 12000.0f, airzQ, s.airz));
+
+        juce::dsp::AudioBlock<float> host (buffer);
+        inputGain.process (juce::dsp::ProcessContextReplacing<float> (host));
+
+        auto main = oversamplers[0]->processSamplesUp (host);
+        auto boom = oversamplers[1]->processSamplesUp (host);
+        auto dry = oversamplers[2]->processSamplesUp (host);
+
+        ladder.process (juce::dsp::ProcessContextReplacing<float> (boom));
+        boomGain.process (juce::dsp::ProcessContextReplacing<float> (boom));
+
+        runStrip (main, s);
+
+        main.add (boom);
+        dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
+        wetGain.process (juce::dsp::ProcessContextReplacing<float> (main));
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (main));
+        main.add (dry);
+
+        oversamplers[0]->processSamplesDown (host);
+
+        if (channels > 1)
+            applyWidth (buffer, s.width);
+
+        needle = gainReductionNeedlePosition (static_cast<double> (vca.getGainReduction()));
+        for (size_t ch = 0; ch < main.getNumChannels(); ++ch)
+            for (size_t i = 0; i < main.getNumSamples(); ++i)
+                meter[ch].store (followers[ch].process (main.getSample (static_cast<int> (ch), static_cast<int> (i))));
+    }
+
+    float meterLevel (int channel) const { return meter[static_cast<size_t> (channel)].load(); }
+    float needle = 0.0f;
+
+private:
+    using Filter = juce::dsp::IIR::Filter<float>;
+    using Vca = Ostra::Compressor::Vca<float>;
+    using Fet = Ostra::Compressor::Fet<float>;
+
+    static void assign (Filter (&pair)[2], const juce::dsp::IIR::Coefficients<float>::Ptr& design)
+    {
+        for (auto& f : pair)
+            *f.coefficients = *design;
+    }
+
+    void runStrip (juce::dsp::AudioBlock<float>& block, const Settings& s)
+    {
+        const bool saturate = s.heat > 1.0f;
+
+        if (channels > 1)
+        {
+            auto* left = block.getChannelPointer (0);
+            auto* right = block.getChannelPointer (1);
+
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                float l = mudCut[0].processSample (left[i]);
+                float r = mudCut[1].processSample (right[i]);
+                if (saturate)
+                {
+                    r = heatCurve (r, s.heat, s.h1h2);
+                    l = heatCurve (l, s.heat, s.h1h2);
+                }
+                vca.setSideChain (false);
+                vca.processStereo (l, r, 0.0f);
+                fet.processStereo (l, r, 0.0f);
+                l = thumpPeak[0].processSample (l);
+                r = thumpPeak[1].processSample (r);
+                l = thumpDip[0].processSample (l);
+                r = thumpDip[1].processSample (r);
+                left[i] = airz[0].processSample (l);
+                right[i] = airz[1].processSample (r);
+            }
+            return;
+        }
+
+        auto* mono = block.getChannelPointer (0);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            float x = mudCut[0].processSample (mono[i]);
+            if (saturate)
+                x = heatCurve (x, s.heat, s.h1h2);
+            vca.setSideChain (false);
+            vca.processMono (x, 0.0f);
+            fet.processMono (x, 0.0f);
+            x = thumpPeak[0].processSample (x);
+            x = thumpDip[0].processSample (x);
+            mono[i] = airz[0].processSample (x);
+        }
+    }
+
+    void applyWidth (juce::AudioBuffer<float>& buffer, float width)
+    {
+        const int n = buffer.getNumSamples();
+        for (int ch = 0; ch < 2; ++ch)
+            widthCopy.copyFrom (ch, 0, buffer, ch, 0, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                buffer.setSample (ch, i, widthLowPass[ch].processSample (buffer.getSample (ch, i)));
+                widthCopy.setSample (ch, i, widthHighPass[ch].processSample (widthCopy.getSample (ch, i)));
+            }
+
+        const float h = widthRange.convertTo0to1 (width);
+        scaleSide (buffer.getWritePointer (0), buffer.getWritePointer (1), n, 2.0f * juce::jlimit (0.0f, 0.5f, h));
+        scaleSide (widthCopy.getWritePointer (0), widthCopy.getWritePointer (1), n, 2.0f * juce::jlimit (0.0f, 1.0f, h));
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.addFrom (ch, 0, widthCopy, ch, 0, n);
+    }
+
+    static void scaleSide (float* left, float* right, int n, float sideGain)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = left[i], r = right[i];
+            left[i] = l + r;
+            right[i] = l - r;
+        }
+        juce::FloatVectorOperations::multiply (right, sideGain, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = left[i], r = right[i];
+            left[i] = (l + r) * 0.5f;
+            right[i] = (l - r) * 0.5f;
+        }
+    }
+
+    int channels, index;
+    double hostRate;
+    juce::NormalisableRange<float> widthRange;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[3];
+    Filter mudCut[2], thumpPeak[2], thumpDip[2], airz[2], widthLowPass[2], widthHighPass[2];
+    juce::dsp::LadderFilter<float> ladder;
+    juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain, boomGain;
+    Vca vca;
+    Fet fet;
+    juce::AudioBuffer<float> widthCopy;
+    std::array<PeakLevelFollower, 2> followers;
+    std::array<std::atomic<float>, 2> meter {};
+};

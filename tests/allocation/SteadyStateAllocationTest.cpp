@@ -1,0 +1,80 @@
+// processBlock in steady state makes no heap allocation, at every oversampling choice, mono
+// and stereo, while the parameters move between blocks (filter redesigns, gain ramps, glides)
+// and with host blocks shorter and longer than announced.
+#include "AllocationCounter.h"
+#include "EngineFixture.h"
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+void setParameters (GuipluginAudioProcessor& p, int step)
+{
+    const bool odd = step % 2 == 1;
+    testutil::setReal (p, "knob1", odd ? 70.0f : 100.0f);   // Wet/Dry
+    testutil::setReal (p, "knob2", odd ? 6.0f : 0.0f);      // Input Gain
+    testutil::setReal (p, "knob3", odd ? 60.0f : 25.0f);    // Mud Cut
+    testutil::setReal (p, "knob4", odd ? 1.6f : 1.2f);      // Heat
+    testutil::setReal (p, "knob5", odd ? 24.0f : 10.0f);    // Pop
+    testutil::setReal (p, "knob6", odd ? 8.0f : 2.0f);      // Crush
+    testutil::setReal (p, "knob7", odd ? -3.0f : 0.0f);     // Output Gain
+    testutil::setReal (p, "knob8", odd ? 6.0f : -20.0f);    // Boom
+    testutil::setReal (p, "knob9", odd ? 2.2f : 1.3f);      // Thump
+    testutil::setReal (p, "knob10", odd ? 3.0f : 1.5f);     // Airz
+    testutil::setReal (p, "knob11", odd ? 3.2f : 1.7f);     // Width
+    testutil::setReal (p, "H1H2 power", odd ? 1.0f : 0.0f);
+}
+
+void fill (juce::AudioBuffer<float>& b, std::mt19937& rng)
+{
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, noise (rng));
+}
+} // namespace
+
+TEST (SteadyStateAllocation, TheCounterSeesAllocations)
+{
+    AllocationCounter::start();
+    auto block = std::make_unique<std::vector<float>> (1000);
+    const long count = AllocationCounter::stop();
+    EXPECT_GE (count, 1);
+    EXPECT_EQ (block->size(), 1000u);
+}
+
+TEST (SteadyStateAllocation, ProcessBlockAllocatesNothing)
+{
+    for (int os = 0; os < 4; ++os)
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels));
+            Engine engine (channels, 48000.0, 512, os);
+            auto& processor = engine.processor;
+
+            std::mt19937 rng (5);
+            juce::MidiBuffer midi;
+            const int lengths[] = { 512, 512, 200, 1300, 1, 512 };   // 1300 runs in pieces of 512
+            std::vector<juce::AudioBuffer<float>> blocks;
+            for (int n : lengths)
+                blocks.emplace_back (channels, n);
+
+            // Warm-up blocks, then counted ones, with parameters moving between all of them.
+            long count = 0;
+            for (int round = 0; round < 40; ++round)
+            {
+                setParameters (processor, round / 3);
+                auto& block = blocks[static_cast<size_t> (round) % blocks.size()];
+                fill (block, rng);
+
+                AllocationCounter::start();
+                processor.processBlock (block, midi);
+                const long inBlock = AllocationCounter::stop();
+                if (round >= 4)
+                    count += inBlock;
+            }
+            EXPECT_EQ (count, 0);
+        }
+}
