@@ -5,21 +5,13 @@ set -euo pipefail
 app="$1"
 out="$2"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> /tmp/tarvo2-xvfb-display.$$ 2> /dev/null &
-xvfb=$!
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
-    kill "$xvfb" 2> /dev/null || true
-    rm -f /tmp/tarvo2-xvfb-display.$$
-}
-trap cleanup EXIT
+# Run on a virtual display of our own.
+if [ -z "${TARVO2_VIRTUAL_DISPLAY:-}" ]; then
+    exec "$(dirname "$0")/with-display.sh" "$0" "$@"
+fi
 
-for _ in $(seq 50); do
-    [ -s /tmp/tarvo2-xvfb-display.$$ ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat /tmp/tarvo2-xvfb-display.$$)"
+app_pid=""
+trap '[ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true' EXIT
 
 # A throw-away HOME keeps the app's settings and presets away from the user's.
 HOME="$(mktemp -d)" "$app" > /dev/null 2>&1 &

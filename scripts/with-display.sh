@@ -3,24 +3,39 @@
 # Usage: scripts/with-display.sh COMMAND [ARGS...]
 set -euo pipefail
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> /tmp/tarvo2-display.$$ 2> /dev/null &
-xvfb=$!
+xvfb=""
 wm=""
 cleanup() {
     [ -n "$wm" ] && kill "$wm" 2> /dev/null || true
-    kill "$xvfb" 2> /dev/null || true
-    rm -f /tmp/tarvo2-display.$$
+    [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null || true
 }
 trap cleanup EXIT
 
-for _ in $(seq 50); do
-    [ -s /tmp/tarvo2-display.$$ ] && break
-    sleep 0.1
+# Numbers from 90 up keep clear of a real desktop's :0 and of programs that fall back to it.
+for n in $(seq 90 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp 2> /dev/null &
+    xvfb=$!
+    for _ in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb" 2> /dev/null || break
+        sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2> /dev/null; then
+        export DISPLAY=":$n"
+        break
+    fi
+    xvfb=""   # lost a race for this number; try the next
 done
-export DISPLAY=":$(cat /tmp/tarvo2-display.$$)"
+
+if [ -z "$xvfb" ]; then
+    echo "no free X display number for Xvfb" >&2
+    exit 1
+fi
 
 openbox > /dev/null 2>&1 &
 wm=$!
 sleep 0.5
 
+export TARVO2_VIRTUAL_DISPLAY=1
 "$@"

@@ -1,5 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
 // path JUCE-based hosts take, and checks what a host sees.
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -256,7 +258,7 @@ TEST_P (HostedPlugin, ManyInstancesComeAndGo)
 // Needs an X display (CTest runs it under xvfb-run); skipped without one.
 TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
+    if (! hasRealDisplay())
         GTEST_SKIP() << "no X display";
 
     auto plugin = create();

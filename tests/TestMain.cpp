@@ -4,7 +4,16 @@
 
 #include <juce_events/juce_events.h>
 
+#include "TestEnvironment.h"
+
 #include <cstdlib>
+
+namespace
+{
+bool startedWithDisplay = false;
+}
+
+bool hasRealDisplay() { return startedWithDisplay; }
 
 int main (int argc, char** argv)
 {
@@ -12,6 +21,12 @@ int main (int argc, char** argv)
                           .getNonexistentChildFile ("tarvo2-test-home", "");
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Without DISPLAY, JUCE would try ":0", which may be another test's virtual display that
+    // vanishes mid-run. Point it at a display that never exists instead.
+    startedWithDisplay = ::getenv ("DISPLAY") != nullptr;
+    if (! startedWithDisplay)
+        ::setenv ("DISPLAY", ":4242", 1);
 
     int result = 0;
     {
