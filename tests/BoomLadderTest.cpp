@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace
@@ -17,7 +19,7 @@ struct LadderCase
 
 // Same arithmetic in the same order: the outputs must be identical, through the glides of
 // cutoff and resonance after every change, with loud input driving the saturation.
-TEST (BoomLadder, ReproducesJuceLadderFilterExactly)
+TEST (BoomLadder, ReproducesJuceLadderFilterToFloatRounding)
 {
     const LadderCase cases[] = { { "stereo 48 kHz", 48000.0, 2 }, { "mono 44.1 kHz", 44100.0, 1 }, { "stereo 96 kHz", 96000.0, 2 } };
 
@@ -59,7 +61,10 @@ TEST (BoomLadder, ReproducesJuceLadderFilterExactly)
 
             for (int ch = 0; ch < c.channels; ++ch)
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+                    // Bit for bit with GCC; other compilers may fuse a multiply-add differently.
+                    ASSERT_NEAR (output.getSample (ch, i), expected.getSample (ch, i),
+                                 2.0e-6f * std::max (1.0f, std::abs (expected.getSample (ch, i))))
+                        << "block " << block << ", channel " << ch << ", sample " << i;
         }
     }
 }

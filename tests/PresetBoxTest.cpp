@@ -26,10 +26,11 @@ juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
     return saveState (source);
 }
 
-/** Lets timers and asynchronous notifications run until `condition` holds or time runs out. */
+/** Lets timers and asynchronous notifications run until `condition` holds or time runs out
+    (generously: under the sanitizers on a loaded machine the parameter timer may lag). */
 bool waitFor (const std::function<bool()>& condition)
 {
-    for (const auto end = juce::Time::getMillisecondCounter() + 3000; ! condition();)
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! condition();)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

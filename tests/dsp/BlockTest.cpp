@@ -327,4 +327,12 @@ TEST (VectorMath, ExactWhereTheLibraryIs)
     EXPECT_EQ (Ostra::VectorMath::select (false, 1.0f, 2.0f), 2.0f);
 }
 
+TEST (VectorMath, NotANumberPassesThroughWithoutUndefinedConversions)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (std::isnan (Ostra::VectorMath::exp (nan)));
+    EXPECT_TRUE (std::isnan (Ostra::VectorMath::tanh (nan)));
+    EXPECT_EQ (Ostra::VectorMath::exp (-std::numeric_limits<float>::infinity()), std::exp (-87.33654f));
+}
+
 } // namespace

@@ -63,9 +63,12 @@ inline double select (bool condition, double ifTrue, double ifFalse) noexcept
     return condition ? ifTrue : ifFalse;
 }
 
-// e^x for x in [-87.3, 88]; outside, the argument is clamped to that range.
+// e^x for x in [-87.3, 88]; outside, the argument is clamped to that range. A NaN comes
+// back as NaN (and is kept out of the float-to-int step, where it would be undefined).
 inline float exp (float x) noexcept
 {
+    const float original = x;
+    x = select (x != x, 0.0f, x);
     x = select (x < -87.33654f, -87.33654f, x);
     x = select (x > 88.0f, 88.0f, x);
 
@@ -84,7 +87,7 @@ inline float exp (float x) noexcept
     p = p * r + 5.0000001201e-1f;
     p = p * r2 + r + 1.0f;
 
-    return p * floatFromBits ((static_cast<std::int32_t> (n) + 127) << 23);
+    return select (original != original, original, p * floatFromBits ((static_cast<std::int32_t> (n) + 127) << 23));
 }
 
 inline double exp (double x) noexcept
