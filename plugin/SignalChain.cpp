@@ -231,10 +231,11 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
 void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept
 {
-    // Sanitising, the input gain (as Gain::process applies it) and the input RMS window's sum
-    // of squares of channel 0, in one pass per channel.
+    // Sanitising and the input gain (as Gain::process applies it), then the input RMS window's
+    // sum of squares of channel 0. The sum runs in four interleaved partial sums, which keeps
+    // it off a chain of dependent additions; that only reorders the additions of exact double
+    // squares, and the window holds floats.
     const int n = hostPiece.getNumSamples();
-    double sumOfSquares = 0.0;
 
     for (int start = 0; start < n; start += gainChunk)
     {
@@ -245,23 +246,21 @@ void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPie
         for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
         {
             float* x = hostPiece.getWritePointer (ch) + start;
-            if (ch == 0)
-            {
-                for (int i = 0; i < length; ++i)
-                {
-                    x[i] = sanitised (x[i]) * gains[i];
-                    sumOfSquares += static_cast<double> (x[i]) * static_cast<double> (x[i]);
-                }
-            }
-            else
-            {
-                for (int i = 0; i < length; ++i)
-                    x[i] = sanitised (x[i]) * gains[i];
-            }
+            for (int i = 0; i < length; ++i)
+                x[i] = sanitised (x[i]) * gains[i];
         }
     }
 
-    feedInputRms (sumOfSquares, n);
+    double partial[4] {};
+    const float* x = hostPiece.getReadPointer (0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            partial[k] += static_cast<double> (x[i + k]) * static_cast<double> (x[i + k]);
+    for (; i < n; ++i)
+        partial[0] += static_cast<double> (x[i]) * static_cast<double> (x[i]);
+
+    feedInputRms ((partial[0] + partial[1]) + (partial[2] + partial[3]), n);
 }
 
 template <size_t Channels>
@@ -284,15 +283,10 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
         follower[ch] = *peakFollowers[ch];
     }
 
-    for (int start = 0; start < n; start += gainChunk)
+    // The loop over length samples from start; the gains come from per-sample arrays while any
+    // of them ramps, else they are plain values.
+    const auto run = [&] (int start, int length, auto boom, auto wet, auto output, auto dry) noexcept
     {
-        const int length = juce::jmin (gainChunk, n - start);
-        float boom[gainChunk], wet[gainChunk], output[gainChunk], dry[gainChunk];
-        nextGains (boomGain, boom, length);
-        nextGains (dryGain, dry, length);
-        nextGains (wetGain, wet, length);
-        nextGains (outputGain, output, length);
-
         float* x[Channels];
         const float* in[2] {};
         for (size_t ch = 0; ch < Channels; ++ch)
@@ -307,11 +301,36 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             for (size_t ch = 0; ch < Channels; ++ch)
             {
                 const float strip = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (x[ch][i])));
-                const float mix = ((strip + boomPath[ch] * boom[i]) * wet[i]) * output[i] + in[ch][i] * dry[i];
+                const float mix = ((strip + boomPath[ch] * boom (i)) * wet (i)) * output (i) + in[ch][i] * dry (i);
                 x[ch][i] = mix;
                 follower[ch].process (mix);
             }
         });
+    };
+
+    const auto steady = [] (const juce::dsp::Gain<float>& g) noexcept
+    {
+        return [value = g.getGainLinear()] (int) noexcept { return value; };
+    };
+
+    if (! (boomGain.isSmoothing() || dryGain.isSmoothing() || wetGain.isSmoothing() || outputGain.isSmoothing()))
+    {
+        run (0, n, steady (boomGain), steady (wetGain), steady (outputGain), steady (dryGain));
+    }
+    else
+    {
+        for (int start = 0; start < n; start += gainChunk)
+        {
+            const int length = juce::jmin (gainChunk, n - start);
+            float boom[gainChunk], wet[gainChunk], output[gainChunk], dry[gainChunk];
+            nextGains (boomGain, boom, length);
+            nextGains (dryGain, dry, length);
+            nextGains (wetGain, wet, length);
+            nextGains (outputGain, output, length);
+
+            const auto ramp = [] (const float* values) noexcept { return [values] (int i) noexcept { return values[i]; }; };
+            run (start, length, ramp (boom), ramp (wet), ramp (output), ramp (dry));
+        }
     }
 
     for (size_t ch = 0; ch < Channels; ++ch)
