@@ -27,10 +27,10 @@ BoomLadder::BoomLadder()
     reset();
 }
 
-void BoomLadder::prepare (const juce::dsp::ProcessSpec& spec) noexcept
+void BoomLadder::prepare (const juce::dsp::ProcessSpec& setup) noexcept
 {
-    setSampleRate (static_cast<float> (spec.sampleRate));
-    channels = juce::jlimit (1, 2, static_cast<int> (spec.numChannels));
+    setSampleRate (static_cast<float> (setup.sampleRate));
+    channels = juce::jlimit (1, 2, static_cast<int> (setup.numChannels));
     reset();
 }
 

@@ -14,7 +14,7 @@ public:
     BoomLadder();
 
     /** Sample rate and channel count (at most 2); clears the states and lands the glides. */
-    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& setup) noexcept;
     void reset() noexcept;
 
     void setCutoffFrequencyHz (float newCutoff) noexcept;

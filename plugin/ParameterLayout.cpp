@@ -2,7 +2,7 @@
 
 namespace
 {
-struct KnobSpec
+struct KnobParameter
 {
     const char* id;
     const char* name;
@@ -11,7 +11,7 @@ struct KnobSpec
 };
 
 // Host index order. The label is what a host shows as the unit text.
-constexpr KnobSpec knobs[] = {
+constexpr KnobParameter knobs[] = {
     { "knob1",  "Wet/Dry",     0.0f,    100.0f, 0.0001f, 1.0f, 100.0f,  "Knob1" },
     { "knob2",  "Input Gain",  -48.0f,  24.0f,  0.1f,    1.8f, 0.0f,    "Knob2" },
     { "knob3",  "Mud Cut",     20.0f,   80.0f,  0.001f,  1.0f, 20.0f,   "Knob3" },

@@ -120,6 +120,9 @@ private:
         out non-finite, so the engine plays normally again once its input is clean. */
     void recoverFromBadState (const BlockSettings&) noexcept;
 
+    /** Clears the states of every IIR filter and of the Boom ladder. */
+    void clearFilterStates() noexcept;
+
     // Channel strip
     void prepareChannelStrip (float oversampledRate);
     void configureCompressors (const BlockSettings&) noexcept;

@@ -16,12 +16,6 @@ std::unique_ptr<Oversampler> makeOversampler (int channels, int stages, int maxi
     return o;
 }
 
-/** Input and output gain: dB to a linear factor, silent at or below -100 dB. */
-float gainFromDecibels (float dB) noexcept
-{
-    return juce::Decibels::decibelsToGain (dB);
-}
-
 /** Any NaN or infinity in the first n samples of a channel? */
 bool hasNonFinite (const float* x, int n) noexcept
 {
@@ -76,28 +70,23 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (sampleRate);
 
-    resetStripFilters();
-    for (auto& f : widthLowPass)
-        f.reset();
-    for (auto& f : widthHighPass)
-        f.reset();
-
+    clearFilterStates();
     prepareChannelStrip (oversampledRate);
 
     const auto channels = static_cast<juce::uint32> (preparedChannels);
     const auto block = static_cast<juce::uint32> (maximumBlockSize);
     boomLadder.prepare ({ static_cast<float> (sampleRate), block, channels });
 
-    const juce::dsp::ProcessSpec hostSpec { sampleRate, block, channels };
-    const juce::dsp::ProcessSpec oversampledSpec { oversampledRate, block * static_cast<juce::uint32> (oversamplingFactor()), channels };
+    const juce::dsp::ProcessSpec hostSetup { sampleRate, block, channels };
+    const juce::dsp::ProcessSpec oversampledSetup { oversampledRate, block * static_cast<juce::uint32> (oversamplingFactor()), channels };
 
     inputGain.setRampDurationSeconds (0.02);
-    inputGain.prepare (hostSpec);
+    inputGain.prepare (hostSetup);
 
     for (auto* gain : { &outputGain, &dryGain, &wetGain, &boomGain })
     {
         gain->setRampDurationSeconds (0.02);
-        gain->prepare (oversampledSpec);
+        gain->prepare (oversampledSetup);
     }
 
     const int oversampledLength = maximumBlockSize * oversamplingFactor();
@@ -107,6 +96,11 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 }
 
 void GuipluginAudioProcessor::releaseResources()
+{
+    clearFilterStates();
+}
+
+void GuipluginAudioProcessor::clearFilterStates() noexcept
 {
     resetStripFilters();
     for (auto& f : widthLowPass)
@@ -136,11 +130,11 @@ GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readSettings() c
 
 void GuipluginAudioProcessor::setGainTargets (const BlockSettings& s) noexcept
 {
-    inputGain.setGainLinear (gainFromDecibels (s.inputGainDb));
-    boomGain.setGainLinear (gainFromDecibels (s.boomDb));
+    inputGain.setGainLinear (juce::Decibels::decibelsToGain (s.inputGainDb));
+    boomGain.setGainLinear (juce::Decibels::decibelsToGain (s.boomDb));
     wetGain.setGainLinear (s.wetDry / 100.0f);
     dryGain.setGainLinear (1.0f - s.wetDry / 100.0f);
-    outputGain.setGainLinear (gainFromDecibels (s.outputGainDb));
+    outputGain.setGainLinear (juce::Decibels::decibelsToGain (s.outputGainDb));
 }
 
 void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -345,13 +339,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
 void GuipluginAudioProcessor::recoverFromBadState (const BlockSettings& settings) noexcept
 {
     mainOversampler->reset();
-
-    resetStripFilters();
-    for (auto& f : widthLowPass)
-        f.reset();
-    for (auto& f : widthHighPass)
-        f.reset();
-    boomLadder.reset();
+    clearFilterStates();
 
     const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostSampleRate);
     vcaCompressor.reset();

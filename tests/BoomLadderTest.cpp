@@ -28,9 +28,9 @@ TEST (BoomLadder, ReproducesJuceLadderFilterToFloatRounding)
         SCOPED_TRACE (c.name);
         juce::dsp::LadderFilter<float> juceLadder;
         BoomLadder ladder;
-        const juce::dsp::ProcessSpec spec { c.rate, 512, static_cast<juce::uint32> (c.channels) };
-        juceLadder.prepare (spec);
-        ladder.prepare (spec);
+        const juce::dsp::ProcessSpec setup { c.rate, 512, static_cast<juce::uint32> (c.channels) };
+        juceLadder.prepare (setup);
+        ladder.prepare (setup);
 
         std::mt19937 rng (3);
         std::normal_distribution<float> noise (0.0f, 1.5f);

@@ -155,12 +155,12 @@ def _knob_scale(ctx, name, ticks=11):
 def _knob_captions(ctx):
     # top-row knobs carry their names above, the others below
     above = {"mudcut", "boom", "crush", "width"}
-    for name, spec in KNOBS.items():
+    for name, place in KNOBS.items():
         if name == "wetdry":
             continue
-        cx, cy = centre_bg(spec)
+        cx, cy = centre_bg(place)
         r = _knob_radius(name)
-        text = spec[5]
+        text = place[5]
         if name == "heat":
             caption(ctx, text, 23, cx, cy + r + 24, MAGENTA, glow=0.9, spacing=4)
         elif name == "airz":
@@ -236,8 +236,8 @@ def _preset_area(ctx):
     ctx.set_line_width(1.1)
     ctx.stroke()
     caption(ctx, "preset", 13, x - 10, y + h / 2.0, LAVENDER, align="right", spacing=1)
-    buttons = {name: rect_to_bg(spec[0], spec[1], spec[2], spec[3] // 2)
-               for name, spec in layout.PRESET_BUTTONS.items()}
+    buttons = {name: rect_to_bg(place[0], place[1], place[2], place[3] // 2)
+               for name, place in layout.PRESET_BUTTONS.items()}
     # previous and next share one plate, split by a groove
     for group in (("previous", "next"), ("save",), ("delete",)):
         left, right = buttons[group[0]], buttons[group[-1]]
@@ -281,8 +281,8 @@ def _tagline(ctx):
 
 def _meters(ctx):
     mx, my = layout.METER[:2]
-    for side, spec in layout.METER_BARS.items():
-        x, y, w, h = rect_to_bg(mx + spec[0], my + spec[1], spec[2], spec[3])
+    for side, place in layout.METER_BARS.items():
+        x, y, w, h = rect_to_bg(mx + place[0], my + place[1], place[2], place[3])
         rounded_rect(ctx, x - 2, y + 6, w + 4, h - 12, 7)
         ctx.set_source_rgba(0, 0, 0, 0.65)
         ctx.fill_preserve()
