@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
-#include "PluginEditor.h"
-#include "ProcessorPresetManager.h"
-#include "StateStream.h"
+#include "editor/PluginEditor.h"
+#include "presets/ProcessorPresetManager.h"
+#include "state/StateStream.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include <Ostra/Compressor/Fet.h>
 #include <Ostra/Compressor/Vca.h>
 
-#include "Biquad.h"
-#include "BoomLadder.h"
-#include "LevelMeters.h"
+#include "engine/Biquad.h"
+#include "engine/BoomLadder.h"
+#include "engine/LevelMeters.h"
 
 #include <array>
 #include <atomic>

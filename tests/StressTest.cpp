@@ -3,7 +3,7 @@
 // parameter automated each block, state saved and restored, releaseResources and
 // prepareToPlay at any point. Run under the sanitizers in CI, this catches out-of-bounds
 // access; here it checks the output stays finite for finite input.
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
 {

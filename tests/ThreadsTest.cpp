@@ -1,8 +1,8 @@
 // The host's audio thread runs processBlock while the message thread changes parameters,
 // saves and restores state and runs JUCE's timers. Meant to run under ThreadSanitizer.
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <thread>
 

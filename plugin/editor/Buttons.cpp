@@ -1,4 +1,4 @@
-#include "Buttons.h"
+#include "editor/Buttons.h"
 
 ZavirOdidizoSimpleButton::ZavirOdidizoSimpleButton (const juce::String& name)
     : juce::Button (name)

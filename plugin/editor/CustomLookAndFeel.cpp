@@ -1,4 +1,4 @@
-#include "CustomLookAndFeel.h"
+#include "editor/CustomLookAndFeel.h"
 
 #include <BinaryData.h>
 

@@ -1,4 +1,4 @@
-#include "FilmStripComponent.h"
+#include "editor/FilmStripComponent.h"
 
 FilmStripComponent::FilmStripComponent (std::atomic<float>& v, float o)
     : value (v), opacity (o)

@@ -1,4 +1,4 @@
-#include "MeterComponent.h"
+#include "editor/MeterComponent.h"
 
 #include <BinaryData.h>
 

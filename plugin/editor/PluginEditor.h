@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Buttons.h"
-#include "CustomLookAndFeel.h"
-#include "MeterComponent.h"
+#include "editor/Buttons.h"
+#include "editor/CustomLookAndFeel.h"
+#include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
-#include "PresetBox.h"
-#include "PresetLookAndFeel.h"
+#include "presets/PresetBox.h"
+#include "editor/PresetLookAndFeel.h"
 
 #include <array>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "PresetLookAndFeel.h"
+#include "editor/PresetLookAndFeel.h"
 
 #include <BinaryData.h>
 

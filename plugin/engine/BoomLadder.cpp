@@ -1,4 +1,4 @@
-#include "BoomLadder.h"
+#include "engine/BoomLadder.h"
 
 BoomLadder::BoomLadder()
 {

@@ -2,7 +2,7 @@
 // compressor, Thump peak and dip, Airz high shelf. Filter designs write into the filters'
 // coefficients without allocating.
 #include "PluginProcessor.h"
-#include "EngineCurves.h"
+#include "engine/EngineCurves.h"
 
 #include <Ostra/VectorMath.h>
 

@@ -1,6 +1,6 @@
 // Values published for the editor: the VCA gain-reduction needle and the output peaks.
 #include "PluginProcessor.h"
-#include "EngineCurves.h"
+#include "engine/EngineCurves.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "FileQuestion.h"
+#include "presets/FileQuestion.h"
 
 juce::File askWithNativeDialog (const FileQuestion& question)
 {

@@ -1,4 +1,4 @@
-#include "PresetBox.h"
+#include "presets/PresetBox.h"
 
 #include "PluginProcessor.h"
 

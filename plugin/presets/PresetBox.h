@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "ProcessorPresetManager.h"
+#include "presets/ProcessorPresetManager.h"
 
 /** The editor's preset selector. Its menu lists the preset folder, one submenu per
     subfolder; choosing an item loads that preset. It shows the current preset's name with

@@ -1,4 +1,4 @@
-#include "ProcessorPresetManager.h"
+#include "presets/ProcessorPresetManager.h"
 
 #include "PluginProcessor.h"
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "FileQuestion.h"
+#include "presets/FileQuestion.h"
 
 class GuipluginAudioProcessor;
 

@@ -1,4 +1,4 @@
-#include "StateStream.h"
+#include "state/StateStream.h"
 
 #include <cstdint>
 

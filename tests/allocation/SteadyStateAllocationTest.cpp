@@ -2,7 +2,7 @@
 // and stereo, while the parameters move between blocks (filter redesigns, gain ramps, glides)
 // and with host blocks shorter and longer than announced.
 #include "AllocationCounter.h"
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 #include <memory>
 #include <random>

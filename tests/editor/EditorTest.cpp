@@ -1,6 +1,6 @@
-#include "ProcessorFixture.h"
+#include "support/ProcessorFixture.h"
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 using namespace testutil;
 

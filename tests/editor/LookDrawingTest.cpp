@@ -4,10 +4,10 @@
 
 #include <BinaryData.h>
 
-#include "Buttons.h"
-#include "CustomLookAndFeel.h"
-#include "FilmStripComponent.h"
-#include "PresetLookAndFeel.h"
+#include "editor/Buttons.h"
+#include "editor/CustomLookAndFeel.h"
+#include "editor/FilmStripComponent.h"
+#include "editor/PresetLookAndFeel.h"
 
 #include <functional>
 #include <memory>

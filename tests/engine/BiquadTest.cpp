@@ -1,5 +1,5 @@
 // The engine's filter sections against juce::dsp::IIR::Filter, whose arithmetic they copy.
-#include "Biquad.h"
+#include "engine/Biquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,5 +1,5 @@
 // The Boom path's ladder against juce::dsp::LadderFilter, which it reproduces.
-#include "BoomLadder.h"
+#include "engine/BoomLadder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessorFixture.h"
+#include "support/ProcessorFixture.h"
 
 #include <cmath>
 #include <random>

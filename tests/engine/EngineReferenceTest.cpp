@@ -12,8 +12,8 @@
 // change that a one-ulp change of every input sample causes in its output, and require the
 // engine to stay within a quarter of it, and never looser than the usual 1e-5 where the
 // chain is well conditioned.
-#include "EngineFixture.h"
-#include "ReferenceEngine.h"
+#include "engine/EngineFixture.h"
+#include "engine/ReferenceEngine.h"
 
 #include <Ostra/VectorMath.h>
 

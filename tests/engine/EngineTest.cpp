@@ -1,6 +1,6 @@
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
-#include "EngineCurves.h"
+#include "engine/EngineCurves.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 // meter store per sample. It covers the steady flow only: finite input, blocks no longer than
 // prepared, a fixed oversampling choice, power on.
 
-#include "EngineCurves.h"
-#include "LevelMeters.h"
+#include "engine/EngineCurves.h"
+#include "engine/LevelMeters.h"
 
 #include <Ostra/Compressor/Fet.h>
 #include <Ostra/Compressor/Vca.h>

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "PluginProcessor.h"
-#include "PresetBox.h"
+#include "presets/PresetBox.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Replays the fuzzers' seed corpus and every input a fuzzer ever found failing.
-#include "EngineFixture.h"
+#include "engine/EngineFixture.h"
 
 TEST (FuzzRegression, StoredStateInputsRestoreSafely)
 {

@@ -1,6 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
 // path JUCE-based hosts take, and checks what a host sees.
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

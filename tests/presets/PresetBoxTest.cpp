@@ -1,7 +1,7 @@
 // The preset selector: menu building, loading, the modified mark and the button operations.
 // HOME is a temporary folder (TestMain.cpp).
-#include "PresetBox.h"
-#include "ProcessorFixture.h"
+#include "presets/PresetBox.h"
+#include "support/ProcessorFixture.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

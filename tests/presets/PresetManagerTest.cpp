@@ -1,6 +1,6 @@
 // Preset folder, default preset and saving. HOME is a temporary folder (TestMain.cpp).
-#include "ProcessorFixture.h"
-#include "ProcessorPresetManager.h"
+#include "support/ProcessorFixture.h"
+#include "presets/ProcessorPresetManager.h"
 
 #include <csignal>
 #include <sys/resource.h>

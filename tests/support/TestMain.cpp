@@ -4,7 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 
 #include <cstdlib>
 

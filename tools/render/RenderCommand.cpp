@@ -6,7 +6,7 @@
 #include "RenderPlot.h"
 
 #include "PluginProcessor.h"
-#include "StateStream.h"
+#include "state/StateStream.h"
 
 #include <iomanip>
 #include <ostream>
