@@ -1,29 +1,43 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a bounded time from its seed corpus. A crashing input is copied
-# into tests/fuzz/regressions/<target>/, where the unit tests replay it, and the run fails.
+# Runs the fuzz targets side by side (one per core) for a bounded time from their seed corpus.
+# A crashing input is copied into tests/fuzz/regressions/<target>/, where the unit tests
+# replay it, and the run fails.
 # Usage: scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
-status=0
+targets=(state preset)
 
-for target in state preset; do
-    work="$(mktemp -d)"
+fuzz_one() {   # target, work folder
+    local target="$1" work="$2"
     cp "$root/tests/fuzz/corpus/state/"* "$work/"
     mkdir -p "$work/artifacts"
+    "$dir/tests/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -max_len=65536 \
+        -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2> "$work/log"
+}
+
+declare -A work pid
+for target in "${targets[@]}"; do
+    work[$target]="$(mktemp -d)"
     echo "fuzzing $target for ${seconds}s"
-    if ! "$dir/tests/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -max_len=65536 \
-            -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2> "$work/log"; then
-        tail -40 "$work/log" >&2
+    fuzz_one "$target" "${work[$target]}" &
+    pid[$target]=$!
+done
+
+status=0
+for target in "${targets[@]}"; do
+    w="${work[$target]}"
+    if ! wait "${pid[$target]}"; then
+        tail -40 "$w/log" >&2
         mkdir -p "$root/tests/fuzz/regressions/$target"
-        cp "$work/artifacts/"* "$root/tests/fuzz/regressions/$target/" 2> /dev/null || true
+        cp "$w/artifacts/"* "$root/tests/fuzz/regressions/$target/" 2> /dev/null || true
         echo "fuzz_$target found a failing input; kept in tests/fuzz/regressions/$target/" >&2
         status=1
     else
-        grep -E 'stat::number_of_executed_units|cov:' "$work/log" | tail -2
+        echo "fuzz_$target: $(grep -E 'stat::number_of_executed_units' "$w/log" | tail -1)"
     fi
-    rm -rf "$work"
+    rm -rf "$w"
 done
 
 exit $status

@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache
+  # the checked builds: sanitizers and libFuzzer
+  clang libclang-rt-14-dev
   juce-modules-source juce-tools
   # codec and image libraries that Debian's JUCE leaves out
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev

@@ -2,10 +2,19 @@
 # Builds everything and runs every test: the unit tests, the host checks against the built
 # VST3 and LV2, the editor checks on a virtual display, then the checked builds
 # (AddressSanitizer + UndefinedBehaviorSanitizer with the fuzzers, and ThreadSanitizer).
+# Prints how long each step took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-"$root/scripts/build.sh"
-ctest --test-dir "$root/build" --output-on-failure -j2
+step() {   # name, command...
+    local name="$1" start=$SECONDS; shift
+    echo "== $name"
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
 
-"$root/scripts/checked-build.sh" all
+step "release build" "$root/scripts/build.sh"
+step "release tests" ctest --test-dir "$root/build" --output-on-failure -j2
+step "asan+ubsan build, tests and fuzzing" "$root/scripts/checked-build.sh" asan
+step "tsan build and tests" "$root/scripts/checked-build.sh" tsan
+echo "== all steps: $SECONDS s"
