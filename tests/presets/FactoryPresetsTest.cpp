@@ -47,11 +47,11 @@ TEST_F (FactoryPresets, EachLoadsItsSettingsThroughTheProcessor)
     // What each preset is for, in the settings that make it so.
     struct Purpose { const char* name; std::map<juce::String, float> settings; };
     const Purpose purposes[] = {
-        { "Drum Bus Glue", { { "knob5", 14.0f }, { "knob6", 2.0f }, { "knob9", 1.4f }, { "os", 1.0f } } },
-        { "Vocal Presence", { { "knob3", 80.0f }, { "knob10", 2.2f }, { "knob5", 12.0f } } },
+        { "Drum Bus Glue", { { "knob5", 18.0f }, { "knob6", 2.0f }, { "knob9", 1.4f }, { "os", 1.0f } } },
+        { "Vocal Presence", { { "knob3", 80.0f }, { "knob10", 2.2f }, { "knob5", 16.0f } } },
         { "Bass Weight", { { "knob9", 2.0f }, { "knob8", 0.0f }, { "knob11", 1.6f } } },
         { "Parallel Smash", { { "knob1", 40.0f }, { "knob5", 30.0f }, { "knob6", 8.0f } } },
-        { "Master Bus Polish", { { "knob5", 4.0f }, { "os", 2.0f } } },
+        { "Master Bus Polish", { { "knob5", 12.0f }, { "os", 2.0f } } },
         { "Lo-Fi Crush", { { "knob6", 10.0f }, { "knob4", 2.0f }, { "H1H2 power", 1.0f }, { "os", 0.0f } } },
         { "Wide Pad", { { "knob11", 3.4f }, { "knob10", 1.8f } } },
         { "Clean Level Trim", { { "knob7", -3.0f }, { "knob4", 1.0f }, { "knob6", 0.0f }, { "knob5", -10.0f } } },
