@@ -8,7 +8,7 @@
     is dragged or the pointer rests on it. It is drawn by the face over its children (so the
     face's controls and their order stay as they are), beside the control and never over it,
     always inside the face. It follows the control's value, so host automation shows too. */
-class ValueBubble : private juce::MouseListener,
+class ValueBubble : public juce::MouseListener,
                     private juce::Slider::Listener
 {
 public:
