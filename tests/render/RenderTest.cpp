@@ -412,4 +412,14 @@ TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
     const auto itself = run ({ "--out-dir", dir.getFullPathName(), "--force", "--quiet", good.getFullPathName() });
     EXPECT_EQ (itself.code, 1);
     EXPECT_NE (itself.err.find ("would replace the input"), std::string::npos) << itself.err;
+
+    // Nor over another input: good.flac would become good.wav, which is read by the other job.
+    const auto otherFlac = file ("good.flac");
+    ASSERT_TRUE (flac.copyFileTo (otherFlac));
+    const auto before = good.loadFileAsString();
+    const auto other = run ({ "--out-dir", dir.getFullPathName(), "--force", "--format", "wav", "--quiet",
+                              otherFlac.getFullPathName(), good.getFullPathName() });
+    EXPECT_EQ (other.code, 1);
+    EXPECT_EQ (std::count (other.err.begin(), other.err.end(), '\n'), 2) << other.err;
+    EXPECT_EQ (good.loadFileAsString(), before);
 }

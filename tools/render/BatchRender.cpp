@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <map>
 #include <mutex>
+#include <set>
 #include <ostream>
 #include <thread>
 
@@ -188,6 +189,9 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::unique_ptr<Job>> jobs;
     std::map<juce::String, juce::File> claimed;   // output path -> the input that writes it
+    std::set<juce::String> inputPaths;
+    for (const auto& input : settings.inputs)
+        inputPaths.insert (input.getFullPathName());
 
     for (const auto& input : settings.inputs)
     {
@@ -196,10 +200,10 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
         const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension : input.getFileExtension();
         job->output = settings.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension);
 
-        // Two inputs with one name, or an output over its own input, would lose audio.
+        // Two inputs with one output name, or an output over any input, would lose audio.
         const auto key = job->output.getFullPathName();
-        if (job->output == input)
-            job->error = "the output would replace the input " + input.getFullPathName();
+        if (inputPaths.count (key) > 0)
+            job->error = "the output would replace the input " + key;
         else if (claimed.count (key) > 0)
             job->error = "same output " + job->output.getFileName() + " as " + claimed[key].getFullPathName();
 
