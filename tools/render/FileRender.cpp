@@ -1,5 +1,7 @@
 #include "FileRender.h"
 
+#include "InterruptCleanup.h"
+
 bool RenderInput::open (const juce::File& file, juce::String& error)
 {
     if (! file.existsAsFile())
@@ -44,6 +46,15 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
         return false;
 
     SafeOutput output (target);
+
+    // Released only on the way out: after the move its name is gone, so a late interrupt
+    // removes nothing.
+    struct Watch
+    {
+        int slot;
+        ~Watch() { InterruptCleanup::release (slot); }
+    };
+    Watch watch { InterruptCleanup::watch (output.file()) };
     {
         auto stream = output.file().createOutputStream();
         if (stream == nullptr)
