@@ -20,6 +20,8 @@ packages=(
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
+  # speech for measuring the factory presets (scripts/measure-presets.sh)
+  espeak-ng
 )
 
 missing=()

@@ -106,6 +106,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
             sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *knobs[i]);
     }
 
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (auto* parameter = state.getParameter ("knob" + juce::String ((int) i + 1)))
+            valueBubble.watch (*knobs[i], parameter->getParameterID(), parameter->getName (64));
+
     // JUCE's slider attachment makes a double-click return the parameter's default; this face
     // has its own rule: 1.0 on Wet/Dry, Pop and Crush, nothing elsewhere.
     for (size_t i = 0; i < knobs.size(); ++i)
@@ -138,6 +142,11 @@ void GuipluginAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     backgroundImage = picture (BinaryData::background_png, BinaryData::background_pngSize);
     g.drawImage (backgroundImage, juce::Rectangle<float> (0.0f, 0.0f, 983.0f, 380.0f));
+}
+
+void GuipluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    valueBubble.paint (g);
 }
 
 void GuipluginAudioProcessorEditor::resized()

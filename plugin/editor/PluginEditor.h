@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
 #include "editor/PresetLookAndFeel.h"
+#include "editor/ValueBubble.h"
 
 #include <array>
 #include <memory>
@@ -20,6 +21,7 @@ public:
     ~GuipluginAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     /** Design units (the 1200 x 464 background's pixels) to window pixels. */
@@ -56,6 +58,9 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     MeterComponent outputMeter;
+
+    // Last, so it lets go of the knobs before they go. Drawn over the children, not one of them.
+    ValueBubble valueBubble { *this };
 
 private:
     void powerChanged();

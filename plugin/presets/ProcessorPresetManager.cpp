@@ -1,6 +1,7 @@
 #include "presets/ProcessorPresetManager.h"
 
 #include "PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 
 #include <optional>
 
@@ -67,6 +68,10 @@ ProcessorPresetManager::ProcessorPresetManager (GuipluginAudioProcessor& owner,
 
     if (! defaultFile.existsAsFile())
         savePresetInternal (nullptr, defaultFile);
+
+    // Only into a new "Factory" folder: a factory preset the user deleted or changed stays so.
+    if (presetDirectory.isDirectory())
+        writeFactoryPresets (presetDirectory.getChildFile (factoryFolderName), parameters->copyState(), presetExtension);
 }
 
 juce::File ProcessorPresetManager::suggestNewPresetFile() const

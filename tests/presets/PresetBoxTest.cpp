@@ -21,6 +21,9 @@ namespace
 juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
 {
     GuipluginAudioProcessor source;
+    // The tests' folder holds their own presets only: this helper instance must not bring
+    // back the factory folder the fixture removed.
+    source.presetManager->presetDirectory.getChildFile ("Factory").deleteRecursively();
     setReal (source, "knob1", wetDry);
     source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
     return saveState (source);
@@ -111,6 +114,8 @@ protected:
                      .getChildFile ("Norvale").deleteRecursively();
     GuipluginAudioProcessor processor;
     juce::File folder = processor.presetManager->presetDirectory;
+    // These tests look at a folder holding Default.rcp only (the factory presets have their own).
+    bool factoryRemoved = folder.getChildFile ("Factory").deleteRecursively();
     std::vector<FileQuestion> questions;
     juce::File answer;
 

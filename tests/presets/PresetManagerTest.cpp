@@ -66,7 +66,7 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-/** A processor on an empty preset folder, asking the test instead of the user for files. */
+/** A processor on an empty preset folder (apart from Default.rcp), asking the test instead of the user for files. */
 class PresetManagerTest : public ::testing::Test
 {
 protected:
@@ -83,6 +83,8 @@ protected:
     GuipluginAudioProcessor processor;
     ProcessorPresetManager& manager = *processor.presetManager;
     juce::File folder = manager.presetDirectory;
+    // These tests look at a folder holding Default.rcp only (the factory presets have their own).
+    bool factoryRemoved = folder.getChildFile ("Factory").deleteRecursively();
     std::vector<FileQuestion> questions;
     juce::File answer;
 
@@ -143,7 +145,7 @@ TEST (PresetFolder, AFolderNamedLikeTheDefaultPresetIsLeftAlone)
 
     GuipluginAudioProcessor p;
     EXPECT_TRUE (blocker.getChildFile ("inside.txt").existsAsFile());
-    EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("Default.rcp"));
+    EXPECT_EQ (namesIn (presetFolder()), juce::StringArray ("Default.rcp", "Factory"));
     EXPECT_EQ (p.parameters->state["Current_Selected_Preset"].toString(), "Default");
 }
 

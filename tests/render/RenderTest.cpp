@@ -54,6 +54,31 @@ protected:
         return b;
     }
 
+    /** Any file the renderer writes, read back with the name of its type and its sample size. */
+    static juce::AudioBuffer<float> readAny (const juce::File& f, juce::String* type = nullptr, int* bits = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+        if (type != nullptr) *type = reader->getFormatName();
+        if (bits != nullptr) *bits = (int) reader->bitsPerSample;
+        return b;
+    }
+
+    /** Every file in the folder, hidden temporaries included. */
+    static juce::StringArray namesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
     /** A signal with clear transients, so misalignment shows up as a large difference. */
     static juce::AudioBuffer<float> clicks (int channels, int n)
     {
@@ -212,6 +237,14 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         { { good.getFullPathName(), out.getFullPathName(), "--plot" }, 2, "--plot needs a value", out },
         { { "a.wav", "b.wav", "c.wav" }, 2, "expected [INPUT] OUTPUT", out },
         { {}, 2, "expected [INPUT] OUTPUT", out },
+        { { good.getFullPathName(), file ("out.mp3").getFullPathName() }, 2, "cannot write .mp3 files (out.mp3)", file ("out.mp3") },
+        { { good.getFullPathName(), file ("out").getFullPathName() }, 2, "without extension", file ("out") },
+        { { good.getFullPathName(), file ("out.flac").getFullPathName(), "--float" }, 2, "--float needs a .wav", file ("out.flac") },
+        { { good.getFullPathName(), out.getFullPathName(), "--jobs", "2" }, 2, "go with --out-dir", out },
+        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--jobs", "0" }, 2, "--jobs needs", out },
+        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--format", "mp3" }, 2, "--format takes", out },
+        { { "--out-dir", dir.getFullPathName() }, 2, "needs at least one INPUT", out },
+        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--plot", "p.png" }, 2, "--plot draws a single", out },
     };
 
     for (const auto& c : cases)
@@ -264,4 +297,129 @@ TEST_F (Render, DemoWritesAudioAPlotAndASummary)
     EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 14);
     EXPECT_NE (list.out.find ("\"knob4\""), std::string::npos);
     EXPECT_NE (list.out.find ("off|2x|4x|8x"), std::string::npos);
+}
+
+TEST_F (Render, OutputTypeFollowsTheExtension)
+{
+    const auto input = noise (2, 4800);
+    const auto in = writeWav ("in.wav", input);
+
+    struct Case { const char* name; bool floatSamples; const char* type; int bits; };
+    const Case cases[] = {
+        { "a.wav", false, "WAV file", 24 },
+        { "b.WAV", true, "WAV file", 32 },
+        { "c.aif", false, "AIFF file", 24 },
+        { "d.aiff", false, "AIFF file", 24 },
+        { "e.flac", false, "FLAC file", 24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray args { in.getFullPathName(), file (c.name).getFullPathName(), "--quiet" };
+        if (c.floatSamples)
+            args.add ("--float");
+        ASSERT_EQ (run (args).code, 0);
+
+        juce::String type;
+        int bits = 0;
+        const auto output = readAny (file (c.name), &type, &bits);
+        EXPECT_EQ (type, c.type);
+        EXPECT_EQ (bits, c.bits);
+        EXPECT_EQ (output.getNumSamples(), input.getNumSamples());
+    }
+}
+
+TEST_F (Render, BatchGivesTheSameFilesAsSingleRenders)
+{
+    const auto outDir = file ("out");
+    juce::StringArray batch { "--out-dir", outDir.getFullPathName(), "--jobs", "2", "--set", "Heat=1.6", "--set", "os=2x" };
+    juce::StringArray names;
+
+    // Mixed channel counts, lengths and rates, so a job reusing another's state would show.
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto in = writeWav ("in" + juce::String (i) + ".wav", clicks (1 + i % 2, 6000 + 2500 * i), i == 3 ? 44100.0 : 48000.0);
+        batch.add (in.getFullPathName());
+        names.add (in.getFileName());
+    }
+
+    const auto r = run (batch);
+    ASSERT_EQ (r.code, 0) << r.err;
+    EXPECT_EQ (r.err, "");
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto single = file ("single.wav");
+        ASSERT_EQ (run ({ file (name).getFullPathName(), single.getFullPathName(), "--set", "Heat=1.6", "--set", "os=2x", "--quiet" }).code, 0);
+        const auto expected = readWav (single), got = readWav (outDir.getChildFile (name));
+        ASSERT_EQ (got.getNumChannels(), expected.getNumChannels());
+        ASSERT_EQ (got.getNumSamples(), expected.getNumSamples());
+        EXPECT_EQ (maxDifference (expected, got), 0.0f);
+        EXPECT_NE (r.out.find (name.toStdString() + "  "), std::string::npos) << r.out;
+    }
+
+    EXPECT_EQ (namesIn (outDir), names) << "only the outputs, no temporaries";
+    for (auto* heading : { "file", "length", "peak in", "peak out", "deepest GR", "time", "4 of 4 files rendered" })
+        EXPECT_NE (r.out.find (heading), std::string::npos) << heading << " in\n" << r.out;
+}
+
+TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
+{
+    const auto outDir = file ("out");
+    outDir.createDirectory();
+    const auto good = writeWav ("good.wav", noise (2, 4800));
+    const auto flac = file ("tone.flac");
+    ASSERT_EQ (run ({ good.getFullPathName(), flac.getFullPathName(), "--quiet" }).code, 0);
+    const auto kept = writeWav ("kept.wav", noise (1, 4800));
+    outDir.getChildFile ("kept.wav").replaceWithText ("earlier render");
+    const auto text = file ("notes.txt");
+    text.replaceWithText ("not audio");
+    file ("sub").createDirectory();
+    const auto twin = file ("sub").getChildFile ("good.wav");
+    good.copyFileTo (twin);
+
+    const juce::StringArray inputs { good.getFullPathName(), file ("missing.wav").getFullPathName(), text.getFullPathName(),
+                                     kept.getFullPathName(), flac.getFullPathName(), twin.getFullPathName() };
+    juce::StringArray args { "--out-dir", outDir.getFullPathName(), "--jobs", "3", "--float" };
+    args.addArray (inputs);
+    const auto r = run (args);
+    EXPECT_EQ (r.code, 1);
+
+    // One line per failed file, naming it and the reason; the good one is written.
+    for (auto* line : { "missing.wav: input not found", "notes.txt: cannot read", "kept.wav already exists (--force replaces it)",
+                        "tone.flac: --float needs a .wav output", "good.wav: same output good.wav as" })
+        EXPECT_NE (r.err.find (line), std::string::npos) << line << " in\n" << r.err;
+    EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 5) << r.err;
+    EXPECT_NE (r.out.find ("1 of 6 files rendered"), std::string::npos) << r.out;
+    EXPECT_EQ (readWav (outDir.getChildFile ("good.wav")).getNumSamples(), 4800);
+    EXPECT_EQ (outDir.getChildFile ("kept.wav").loadFileAsString(), "earlier render");
+    EXPECT_EQ (namesIn (outDir), juce::StringArray ({ "good.wav", "kept.wav" })) << "no partial or temporary file";
+
+    // --force replaces the earlier render; the failures stay failures.
+    const auto forced = run ({ "--out-dir", outDir.getFullPathName(), "--force", "--quiet", kept.getFullPathName(), text.getFullPathName() });
+    EXPECT_EQ (forced.code, 1);
+    EXPECT_EQ (readWav (outDir.getChildFile ("kept.wav")).getNumSamples(), 4800);
+    EXPECT_EQ (std::count (forced.err.begin(), forced.err.end(), '\n'), 1) << forced.err;
+
+    // --format chooses the type of every output; an output over its own input is refused.
+    const auto converted = run ({ "--out-dir", outDir.getFullPathName(), "--format", "flac", "--quiet", good.getFullPathName() });
+    EXPECT_EQ (converted.code, 0) << converted.err;
+    juce::String type;
+    readAny (outDir.getChildFile ("good.flac"), &type);
+    EXPECT_EQ (type, "FLAC file");
+    const auto itself = run ({ "--out-dir", dir.getFullPathName(), "--force", "--quiet", good.getFullPathName() });
+    EXPECT_EQ (itself.code, 1);
+    EXPECT_NE (itself.err.find ("would replace the input"), std::string::npos) << itself.err;
+
+    // Nor over another input: good.flac would become good.wav, which is read by the other job.
+    const auto otherFlac = file ("good.flac");
+    ASSERT_TRUE (flac.copyFileTo (otherFlac));
+    const auto before = good.loadFileAsString();
+    const auto other = run ({ "--out-dir", dir.getFullPathName(), "--force", "--format", "wav", "--quiet",
+                              otherFlac.getFullPathName(), good.getFullPathName() });
+    EXPECT_EQ (other.code, 1);
+    EXPECT_EQ (std::count (other.err.begin(), other.err.end(), '\n'), 2) << other.err;
+    EXPECT_EQ (good.loadFileAsString(), before);
 }

@@ -124,7 +124,8 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
         stats.inputPeak = juce::jmax (stats.inputPeak, point.inputPeak);
         stats.outputPeak = juce::jmax (stats.outputPeak, point.outputPeak);
-        stats.trace.push_back (point);
+        if (options.keepTrace)
+            stats.trace.push_back (point);
 
         if (options.progress)
             options.progress ((double) (position + n) / (double) std::max<juce::int64> (1, total));

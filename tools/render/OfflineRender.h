@@ -30,6 +30,7 @@ struct RenderOptions
 {
     int blockSize = 512;
     bool compensateLatency = true;
+    bool keepTrace = true;   // one point per block, for the plot; off keeps memory flat with length
     std::function<void (double fraction)> progress;
 };
 

@@ -1,6 +1,8 @@
 #include "RenderCommand.h"
 
+#include "BatchRender.h"
 #include "DemoSignal.h"
+#include "FileRender.h"
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
 #include "RenderPlot.h"
@@ -18,24 +20,32 @@ constexpr double demoRate = 48000.0;
 constexpr juce::int64 maximumPresetBytes = 16 * 1024 * 1024;
 
 const char* const usage =
-    "usage: tarvo2-render [INPUT] OUTPUT.wav [options]\n"
+    "usage: tarvo2-render [INPUT] OUTPUT [options]\n"
+    "       tarvo2-render --out-dir DIR [--jobs N] [--force] [--format EXT] INPUT... [options]\n"
     "  INPUT          WAV, AIFF or FLAC, mono or stereo; without it a built-in demo is rendered\n"
+    "  OUTPUT         .wav, .aif, .aiff or .flac: the extension chooses the file type\n"
+    "  --out-dir DIR  render every INPUT into DIR under its own name, in parallel\n"
+    "  --jobs N       files rendered at once (default: the number of cores)\n"
+    "  --force        replace existing files in DIR (a single OUTPUT is always replaced)\n"
+    "  --format EXT   type of the files in DIR: wav, aif, aiff or flac (default: the input's)\n"
     "  --set NAME=VALUE   set a parameter by ID or name, as a real value (repeatable),\n"
     "                     e.g. --set knob4=1.5  --set \"Heat=1.5\"  --set os=8x  --set \"H1H2 power=on\"\n"
     "  --preset FILE.rcp  load a preset first; --set options apply on top\n"
-    "  --float            write 32-bit float WAV (default 24-bit)\n"
+    "  --float            write 32-bit float samples, WAV only (default 24-bit)\n"
     "  --block N          host block size (default 512)\n"
     "  --no-latency-compensation   keep the oversampling delay in the output\n"
     "  --plot FILE.png    draw input and output levels and the gain reduction\n"
-    "  --quiet            no progress bar and no summary\n"
+    "  --quiet            no progress and no summary\n"
     "  --list-params      print the parameters and exit\n";
 
 struct Options
 {
     juce::StringArray positional, assignments;
-    juce::File preset, plot;
-    bool floatOutput = false, compensate = true, quiet = false, listParams = false, help = false;
-    int block = 512;
+    juce::File preset, plot, outDir;
+    juce::String format;
+    bool floatOutput = false, compensate = true, quiet = false, listParams = false, help = false, force = false;
+    bool jobsGiven = false;
+    int block = 512, jobs = juce::SystemStats::getNumCpus();
 };
 
 juce::File fileFromArgument (const juce::String& path)
@@ -68,6 +78,23 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
                 return (error = "--block needs a whole number from 1 to 65536"), false;
             o.block = value.getIntValue();
         }
+        else if (a == "--out-dir")    { if (! next (value)) return false; o.outDir = fileFromArgument (value); }
+        else if (a == "--format")
+        {
+            if (! next (value)) return false;
+            o.format = "." + value.trimCharactersAtStart (".").toLowerCase();
+            if (! juce::StringArray { ".wav", ".aif", ".aiff", ".flac" }.contains (o.format))
+                return (error = "--format takes wav, aif, aiff or flac"), false;
+        }
+        else if (a == "--jobs" || a == "-j")
+        {
+            if (! next (value)) return false;
+            if (! value.containsOnly ("0123456789") || value.isEmpty() || value.getIntValue() < 1 || value.getIntValue() > 64)
+                return (error = "--jobs needs a whole number from 1 to 64"), false;
+            o.jobs = value.getIntValue();
+            o.jobsGiven = true;
+        }
+        else if (a == "--force")      o.force = true;
         else if (a == "--float")      o.floatOutput = true;
         else if (a == "--no-latency-compensation") o.compensate = false;
         else if (a == "--quiet" || a == "-q") o.quiet = true;
@@ -77,7 +104,24 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         else o.positional.add (a);
     }
 
-    if (! o.listParams && ! o.help && (o.positional.isEmpty() || o.positional.size() > 2))
+    if (o.listParams || o.help)
+        return true;
+
+    if (o.outDir != juce::File())
+    {
+        if (o.positional.isEmpty())
+            return (error = "--out-dir needs at least one INPUT"), false;
+        if (o.plot != juce::File())
+            return (error = "--plot draws a single render, not one with --out-dir"), false;
+        if (o.floatOutput && o.format.isNotEmpty() && o.format != ".wav")
+            return (error = "--float needs --format wav"), false;
+        return true;
+    }
+
+    if (o.jobsGiven || o.force || o.format.isNotEmpty())
+        return (error = "--jobs, --force and --format go with --out-dir"), false;
+
+    if (o.positional.isEmpty() || o.positional.size() > 2)
         return (error = "expected [INPUT] OUTPUT"), false;
 
     return true;
@@ -88,20 +132,7 @@ juce::String decibels (float level)
     return level > 0.0f ? juce::String (juce::Decibels::gainToDecibels (level, -200.0f), 1) + " dBFS" : "-inf dBFS";
 }
 
-/** Writes through a temporary file beside the target, moved into place only when complete. */
-class SafeOutput
-{
-public:
-    explicit SafeOutput (const juce::File& target) : temporary (target, juce::TemporaryFile::useHiddenFile) {}
-
-    juce::File file() const { return temporary.getFile(); }
-    bool commit() { return temporary.overwriteTargetFileWithTemporary(); }
-
-private:
-    juce::TemporaryFile temporary;
-};
-
-bool loadPreset (GuipluginAudioProcessor& processor, const juce::File& file, juce::String& error)
+bool loadPreset (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error)
 {
     if (! file.existsAsFile())
         return (error = "preset not found: " + file.getFullPathName()), false;
@@ -109,11 +140,21 @@ bool loadPreset (GuipluginAudioProcessor& processor, const juce::File& file, juc
     if (file.getSize() > maximumPresetBytes)
         return (error = "preset too large to be a preset: " + file.getFullPathName()), false;
 
-    juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || ! isCompleteStateStream (bytes.getData(), bytes.getSize()))
         return (error = "cannot parse preset: " + file.getFullPathName()), false;
 
-    processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    return true;
+}
+
+/** Every --set must parse before anything is rendered; applying them is left to `configure`. */
+bool checkAssignments (const juce::StringArray& texts, GuipluginAudioProcessor& processor, juce::String& error)
+{
+    for (const auto& text : texts)
+    {
+        ParameterAssignment assignment;
+        if (! ParameterAssignment::parse (text, processor, assignment, error))
+            return false;
+    }
     return true;
 }
 
@@ -169,9 +210,53 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
 
+    // Settings are checked once here; every processor that renders gets them the same way.
+    juce::MemoryBlock presetBytes;
+    auto configure = [&presetBytes, &o] (GuipluginAudioProcessor& p)
+    {
+        if (! presetBytes.isEmpty())
+            p.setStateInformation (presetBytes.getData(), (int) presetBytes.getSize());
+
+        for (const auto& text : o.assignments)
+        {
+            ParameterAssignment assignment;
+            juce::String ignored;
+            if (ParameterAssignment::parse (text, p, assignment, ignored))
+                assignment.apply();
+        }
+    };
+
+    if (o.outDir != juce::File())
+    {
+        if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
+            return fail (runFailure, error);
+        if (! checkAssignments (o.assignments, processor, error))
+            return fail (usageError, error);
+        if (! o.outDir.isDirectory() && ! o.outDir.createDirectory())
+            return fail (runFailure, "cannot create the output folder " + o.outDir.getFullPathName());
+
+        BatchSettings batch;
+        for (const auto& path : o.positional)
+            batch.inputs.add (fileFromArgument (path));
+        batch.outputFolder = o.outDir;
+        batch.outputExtension = o.format;
+        batch.jobs = o.jobs;
+        batch.replaceExisting = o.force;
+        batch.floatSamples = o.floatOutput;
+        batch.quiet = o.quiet;
+        batch.options.blockSize = o.block;
+        batch.options.compensateLatency = o.compensate;
+        batch.configure = configure;
+        return runBatchRender (batch, out, err, interactive);
+    }
+
     const bool demo = o.positional.size() == 1;
     const auto outputFile = fileFromArgument (o.positional[o.positional.size() - 1]);
     const auto inputFile = demo ? juce::File() : fileFromArgument (o.positional[0]);
+
+    OutputFormat format;
+    if (! OutputFormat::forFile (outputFile, o.floatOutput, format, error))
+        return fail (usageError, error);
 
     if (! outputFile.getParentDirectory().isDirectory())
         return fail (runFailure, "output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
@@ -181,23 +266,13 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return fail (runFailure, "plot folder does not exist: " + o.plot.getParentDirectory().getFullPathName());
 
     // Preset first, then every --set on top of it.
-    if (o.preset != juce::File() && ! loadPreset (processor, o.preset, error))
+    if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
         return fail (runFailure, error);
+    if (! checkAssignments (o.assignments, processor, error))
+        return fail (usageError, error);
+    configure (processor);
 
-    for (const auto& text : o.assignments)
-    {
-        ParameterAssignment assignment;
-        if (! ParameterAssignment::parse (text, processor, assignment, error))
-            return fail (usageError, error);
-        assignment.apply();
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    RenderInput input;
     juce::AudioBuffer<float> demoSignal;
     std::unique_ptr<SampleSource> source;
     int channels = 2;
@@ -210,57 +285,25 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     }
     else
     {
-        if (! inputFile.existsAsFile())
-            return fail (runFailure, "input not found: " + inputFile.getFullPathName());
-
-        reader.reset (formats.createReaderFor (inputFile));
-        if (reader == nullptr)
-            return fail (runFailure, "cannot read " + inputFile.getFullPathName() + ": not a readable WAV, AIFF or FLAC file");
-
-        channels = (int) reader->numChannels;
-        rate = reader->sampleRate;
-
-        if (channels != 1 && channels != 2)
-            return fail (runFailure, "unsupported channel count " + juce::String (channels) + " in "
-                                         + inputFile.getFileName() + ": only mono and stereo files are processed");
-        if (! (rate >= 8000.0 && rate <= 768000.0))
-            return fail (runFailure, "unsupported sample rate " + juce::String (rate) + " in " + inputFile.getFileName());
-        if (reader->lengthInSamples < 0)
-            return fail (runFailure, "cannot read " + inputFile.getFullPathName() + ": bad length");
-
-        source = std::make_unique<ReaderSource> (*reader);
+        if (! input.open (inputFile, error))
+            return fail (runFailure, error);
+        channels = input.channels;
+        rate = input.sampleRate;
+        source = std::make_unique<ReaderSource> (*input.reader);
     }
 
-    SafeOutput output (outputFile);
     RenderStats stats;
     {
-        auto stream = output.file().createOutputStream();
-        if (stream == nullptr)
-            return fail (runFailure, "cannot write " + outputFile.getFullPathName());
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned int) channels, o.floatOutput ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            return fail (runFailure, "cannot write a WAV file at " + juce::String (rate) + " Hz");
-        stream.release();   // the writer owns it now
-
         ProgressBar bar (err, interactive && ! o.quiet && source->length() > (juce::int64) (5.0 * rate));
         RenderOptions options;
         options.blockSize = o.block;
         options.compensateLatency = o.compensate;
+        options.keepTrace = o.plot != juce::File();
         options.progress = [&bar] (double f) { bar.update (f); };
 
-        WriterSink sink (*writer);
-        if (! renderOffline (processor, *source, sink, channels, rate, options, stats))
-            return fail (runFailure, "writing " + outputFile.getFullPathName() + " failed");
-
-        if (! writer->flush())
-            return fail (runFailure, "writing " + outputFile.getFullPathName() + " failed");
+        if (! renderToFile (processor, *source, channels, rate, outputFile, format, true, options, stats, error))
+            return fail (runFailure, error);
     }
-
-    if (! output.commit())
-        return fail (runFailure, "cannot move the result into " + outputFile.getFullPathName());
 
     if (o.plot != juce::File())
     {

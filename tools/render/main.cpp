@@ -1,4 +1,5 @@
 // tarvo2-render: runs the Tarvo2 processor over an audio file (or a built-in demo).
+#include "InterruptCleanup.h"
 #include "RenderCommand.h"
 
 #include <juce_events/juce_events.h>
@@ -9,6 +10,7 @@
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    InterruptCleanup::install();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

@@ -1,5 +1,5 @@
 // tarvo2-snapshot: writes a PNG of the editor as it opens, without a display.
-// usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--scale S]
+// usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--bubble NAME] [--scale S]
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
@@ -21,12 +21,13 @@ int main (int argc, char** argv)
     };
 
     if (args.isEmpty() || args[0].startsWith ("-"))
-        return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--scale S]");
+        return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--bubble NAME] [--scale S]");
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     GuipluginAudioProcessor processor;
     float scale = 1.0f;
     float meter[2] = { 0.0f, 0.0f };
+    juce::String bubble;   // a knob's parameter ID or name: show its value bubble
 
     for (int i = 1; i < args.size(); ++i)
     {
@@ -43,6 +44,10 @@ int main (int argc, char** argv)
             meter[0] = args[++i].getFloatValue();
             meter[1] = args[++i].getFloatValue();
         }
+        else if (args[i] == "--bubble" && i + 1 < args.size())
+        {
+            bubble = args[++i];
+        }
         else if (args[i] == "--scale" && i + 1 < args.size())
         {
             scale = juce::jlimit (0.25f, 4.0f, args[++i].getFloatValue());
@@ -57,6 +62,22 @@ int main (int argc, char** argv)
     processor.meterLevels[3].primary = meter[1];
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+
+    if (bubble.isNotEmpty())
+    {
+        auto* face = dynamic_cast<GuipluginAudioProcessorEditor*> (editor.get());
+        juce::Slider* knob = nullptr;
+        for (int k = 0; k < 11 && face != nullptr; ++k)
+        {
+            auto* parameter = processor.parameters->getParameter ("knob" + juce::String (k + 1));
+            if (parameter != nullptr && (bubble.equalsIgnoreCase (parameter->getParameterID())
+                                         || bubble.equalsIgnoreCase (parameter->getName (64))))
+                knob = face->knobs[(size_t) k].get();
+        }
+        if (knob == nullptr)
+            return fail ("--bubble takes a knob's ID or name (knob1 .. knob11, \"Input Gain\", ...): " + bubble);
+        face->valueBubble.showFor (*knob);
+    }
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
 
     if (! output.getParentDirectory().isDirectory())

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "OfflineRender.h"
+#include "OutputFormat.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** An input file opened for rendering, with the checks every render makes on it. */
+struct RenderInput
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    int channels = 0;
+    double sampleRate = 0.0;
+
+    /** Opens a WAV, AIFF or FLAC file, mono or stereo, 8 kHz to 768 kHz. On failure returns
+        false with a one-line reason. */
+    bool open (const juce::File& file, juce::String& error);
+};
+
+/** Renders `source` through `processor` into `target`, written as `format`. The samples go
+    to a hidden temporary file beside the target, which is moved into place only when the
+    render is complete, so a failure never leaves a partial file. Without `replaceExisting`
+    an existing target is left as it is and the render fails. */
+bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int channels, double sampleRate,
+                   const juce::File& target, const OutputFormat& format, bool replaceExisting,
+                   const RenderOptions& options, RenderStats& stats, juce::String& error);
+
+/** Writes through a temporary file beside the target, moved into place only when complete. */
+class SafeOutput
+{
+public:
+    explicit SafeOutput (const juce::File& target) : temporary (target, juce::TemporaryFile::useHiddenFile) {}
+
+    juce::File file() const { return temporary.getFile(); }
+    bool commit() { return temporary.overwriteTargetFileWithTemporary(); }
+
+private:
+    juce::TemporaryFile temporary;
+};
