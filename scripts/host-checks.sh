@@ -92,8 +92,9 @@ fi
 lv2dir="$prefix/lib/lv2"
 vst3="$prefix/lib/vst3/Tarvo2.vst3"
 render="$prefix/bin/tarvo2-render"
-# Hosts find the LV2 class names in the system's LV2 specifications.
-export LV2_PATH="$lv2dir:/usr/lib/lv2"
+# Installed, hosts find the bundle on their default path; unpacked, LV2_PATH points at it (with
+# the system's LV2 specifications, where hosts look up class names).
+if [ -n "$installed" ]; then unset LV2_PATH; else export LV2_PATH="$lv2dir:/usr/lib/lv2"; fi
 
 step "lv2info"
 lv2info "$uri" > "$work/lv2info" 2>&1 || { cat "$work/lv2info" >&2; fail "lv2info cannot read the bundle"; }
