@@ -26,6 +26,17 @@ const ExpectedParameter expected[] = {
 
 enum class Format { vst3, lv2 };
 
+// The bundles under test: the build's own, or installed or unpacked copies named by the
+// environment (the package check points these at the unpacked package).
+juce::File bundle (const char* variable, const char* builtPath)
+{
+    const auto* chosen = std::getenv (variable);
+    return juce::File (chosen != nullptr && *chosen != 0 ? chosen : builtPath);
+}
+
+juce::File vst3Bundle() { return bundle ("TARVO2_VST3_BUNDLE", TARVO2_VST3_BUNDLE); }
+juce::File lv2Bundle()  { return bundle ("TARVO2_LV2_BUNDLE", TARVO2_LV2_BUNDLE); }
+
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
     return info.param == Format::vst3 ? "VST3" : "LV2";
@@ -39,13 +50,13 @@ protected:
         if (GetParam() == Format::vst3)
         {
             format = std::make_unique<juce::VST3PluginFormat>();
-            format->findAllTypesForFile (types, juce::File (TARVO2_VST3_BUNDLE).getFullPathName());
+            format->findAllTypesForFile (types, vst3Bundle().getFullPathName());
         }
         else
         {
             format = std::make_unique<juce::LV2PluginFormat>();
             // JUCE's LV2 host ignores LV2_PATH; point it at the build folder explicitly.
-            const auto buildFolder = juce::File (TARVO2_LV2_BUNDLE).getParentDirectory();
+            const auto buildFolder = lv2Bundle().getParentDirectory();
             format->searchPathsForPlugins (juce::FileSearchPath (buildFolder.getFullPathName()), false, false);
             format->findAllTypesForFile (types, lv2Uri);
         }
@@ -115,7 +126,7 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
 
         juce::StringArray labels;
         juce::StringArray lines;
-        lines.addLines (juce::File (TARVO2_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString());
+        lines.addLines (lv2Bundle().getChildFile ("dsp.ttl").loadFileAsString());
         for (int i = 0; i + 1 < lines.size(); ++i)
             if (lines[i].trim() == "a lv2:Parameter ;")
                 labels.add (lines[i + 1].fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
@@ -152,6 +163,17 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
     juce::MidiBuffer midi;
     plugin->processBlock (buffer, midi);
     plugin->releaseResources();
+}
+
+// What a host's plug-in list shows: the vendor and a dynamics category to sort the plug-in into.
+TEST_P (HostedPlugin, ShowsVendorAndDynamicsCategory)
+{
+    const auto& d = *types[0];
+    EXPECT_EQ (d.manufacturerName, "Norvale");
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (d.category, "Fx|Dynamics");
+    else
+        EXPECT_EQ (d.category, "Compressor Plugin");
 }
 
 TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)

@@ -1,0 +1,37 @@
+# Install rules: `cmake --install build [--prefix P]` (DESTDIR honoured) puts the plug-in bundles
+# where Linux hosts look for them and the Standalone app where desktops find it. The Debian
+# package (Tarvo2Package.cmake) stages exactly these files.
+
+include(GNUInstallDirs)
+
+set(TARVO2_VST3_INSTALL_DIR "lib/vst3" CACHE STRING "VST3 bundle folder, relative to the prefix")
+set(TARVO2_LV2_INSTALL_DIR "lib/lv2" CACHE STRING "LV2 bundle folder, relative to the prefix")
+
+# cmake would create a missing prefix and fail deep inside a copy on a read-only one; say what is
+# wrong in one line instead. A DESTDIR staging folder (packaging) is created as usual.
+install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "" AND NOT CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
+        if(NOT IS_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+            message(FATAL_ERROR "tarvo2: install prefix ${CMAKE_INSTALL_PREFIX} does not exist")
+        endif()
+        execute_process(COMMAND test -w "${CMAKE_INSTALL_PREFIX}" RESULT_VARIABLE not_writable)
+        if(not_writable)
+            message(FATAL_ERROR "tarvo2: install prefix ${CMAKE_INSTALL_PREFIX} is not writable")
+        endif()
+    endif()
+]])
+
+# The bundles are folders that JUCE assembles after linking; copy them whole.
+install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvo2_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    DESTINATION "${TARVO2_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvo2_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    DESTINATION "${TARVO2_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
+
+# Commands are lower case on Linux; the desktop entry starts the Standalone as `tarvo2`.
+install(PROGRAMS "$<TARGET_FILE:Tarvo2_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME tarvo2)
+install(TARGETS tarvo2-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/tarvo2.desktop"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/tarvo2.svg"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")

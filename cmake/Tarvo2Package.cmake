@@ -1,0 +1,28 @@
+# The Debian package (scripts/package.sh runs `cpack` in the build folder): exactly the files of
+# the install rules, under /usr, with Depends worked out by dpkg-shlibdeps from the binaries.
+
+install(FILES "${PROJECT_SOURCE_DIR}/resources/debian/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tarvo2")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvo2)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR Norvale)
+set(CPACK_PACKAGE_CONTACT "Norvale <${TARVO2_VENDOR_EMAIL}>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stereo channel-strip audio plug-in (VST3, LV2, Standalone)")
+# CPack puts the summary line first itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tarvo2 is a channel strip: a Mud Cut high-pass, two Heat saturation curves, a VCA-style and a
+FET-style compressor, a Thump low peak, an Airz high shelf, a parallel resonant Boom path, a
+Wet/Dry mix and a two-band stereo Width stage, with up to 8x oversampling.
+.
+This package holds the VST3 and LV2 plug-ins, the Standalone application (tarvo2) and the
+command-line renderer tarvo2-render.")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://norvale.audio")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # tarvo2_1.0.2_amd64.deb
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)   # xz takes minutes on 100 MB of binaries
+set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/package")
+include(CPack)
