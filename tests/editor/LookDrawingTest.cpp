@@ -627,8 +627,10 @@ TEST (LookPresetMenu, BoxTextUsesTheEmbeddedFont)
     const auto font = laf.getComboBoxFont (box);
     EXPECT_EQ (font.getTypefaceName(), "Play");
     EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
-    // each call builds its own typeface
-    EXPECT_NE (laf.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
+    // the typeface is built once and shared, by every call and every look-and-feel
+    EXPECT_EQ (laf.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
+    PresetLookAndFeel another;
+    EXPECT_EQ (another.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
     // menu items keep the framework's menu font
     EXPECT_NE (laf.getPopupMenuFont().getTypefaceName(), "Play");
 }

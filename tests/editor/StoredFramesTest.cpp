@@ -157,18 +157,24 @@ TEST (StoredFrames, DamagedDataGivesAnEmptyStripOrEmptyFrames)
     // A frame that does not decode, or decodes to another size, is empty; the others still show.
     juce::MemoryBlock garbage ("not a png at all", 16);
     const auto wrongSize = pngOf (solid (9, 4, juce::Colours::green));
-    const auto mixed = storedFrames (8, 4, { garbage, red, wrongSize });
+    juce::MemoryBlock cutShort (red.getData(), red.getSize() - 20);   // ends inside the pixel data
+    auto scrambled = red;                                            // a PNG header, then noise
+    for (size_t i = 40; i < scrambled.getSize(); ++i)
+        scrambled[i] = (char) (i * 77);
+    const auto mixed = storedFrames (8, 4, { garbage, red, wrongSize, cutShort, scrambled });
     const auto strip = FilmStrip::fromStoredFrames (static_cast<const char*> (mixed.getData()), (int) mixed.getSize());
     ASSERT_TRUE (strip.isValid());
     EXPECT_TRUE (strip.getFrame (0).isNull());
     EXPECT_EQ (strip.getFrame (1).getPixelAt (0, 0), juce::Colours::red);
     EXPECT_TRUE (strip.getFrame (2).isNull());
+    EXPECT_TRUE (strip.getFrame (3).isNull());
+    EXPECT_TRUE (strip.getFrame (4).isNull());
 
     juce::Image canvas (juce::Image::ARGB, 16, 16, true);
     {
         juce::Graphics g (canvas);
-        strip.drawFrame (g, 0, canvas.getBounds());
-        strip.drawFrame (g, 2, canvas.getBounds());
+        for (int k : { 0, 2, 3, 4 })
+            strip.drawFrame (g, k, canvas.getBounds());
     }
     EXPECT_TRUE (isBlank (canvas));
 }
