@@ -5,13 +5,15 @@
 // usage: tarvo2_editor_bench            all figures
 //        tarvo2_editor_bench open S     one editor built and painted once at display scale S
 //        tarvo2_editor_bench sweep      repaints while the Heat knob steps through its 129 frames
-//        tarvo2_editor_bench many N     N processors with their editors open and painted
+//        tarvo2_editor_bench many N     N processors with their editors open and painted, all at
+//                                       the default settings
+//        tarvo2_editor_bench varied N   the same with each instance at settings of its own
 #include "editor/PluginEditor.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +25,14 @@ double cpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** CPU time of this thread: unlike the wall clock, not stretched when other programs run. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
 }
 
 double peakRssMB()
@@ -91,18 +101,18 @@ int sweep()
         // just below frame k's own position, so the ceiling of the frame rule picks k exactly
         const double p = k == 0 ? 0.0 : ((double) k - 0.5) / (frames - 1);
         knob.setValue (start + p * (end - start), juce::dontSendNotification);
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadCpuMs();
         paint (editor, canvas, 1.0f, knob.getBounds());
-        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+        const double ms = threadCpuMs() - t0;
         total += ms;
         worst = juce::jmax (worst, ms);
     }
-    std::printf ("repaint while Heat sweeps its %d frames: mean %6.2f ms, worst %6.2f ms, peak RSS %6.1f MB\n",
+    std::printf ("repaint while Heat sweeps its %d frames: CPU mean %6.2f ms, worst %6.2f ms, peak RSS %6.1f MB\n",
                  frames, total / frames, worst, peakRssMB());
     return 0;
 }
 
-int many (int count)
+int many (int count, bool varied)
 {
     std::vector<std::unique_ptr<GuipluginAudioProcessor>> processors;
     std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
@@ -110,25 +120,26 @@ int many (int count)
     for (int i = 0; i < count; ++i)
     {
         processors.push_back (std::make_unique<GuipluginAudioProcessor>());
-        // each instance at its own settings, so the editors show different frames
+        // each instance at settings of its own, so the editors show different frames
         auto& p = *processors.back();
-        for (auto* parameter : p.getParameters())
-            parameter->setValueNotifyingHost ((float) ((i * 37 + parameter->getParameterIndex() * 11) % 100) / 100.0f);
+        if (varied)
+            for (auto* parameter : p.getParameters())
+                parameter->setValueNotifyingHost ((float) ((i * 37 + parameter->getParameterIndex() * 11) % 100) / 100.0f);
         editors.emplace_back (p.createEditor());
         auto canvas = canvasFor (*editors.back(), 1.0f);
         paint (*editors.back(), canvas, 1.0f, editors.back()->getLocalBounds());
         if (i == 0)
             withOne = currentRssMB();
     }
-    std::printf ("%d editors open and painted: RSS %6.1f MB (%6.1f MB with the first), peak RSS %6.1f MB\n",
-                 count, currentRssMB(), withOne, peakRssMB());
+    std::printf ("%d editors open and painted, %s: RSS %6.1f MB (%6.1f MB with the first), peak RSS %6.1f MB\n",
+                 count, varied ? "settings of their own" : "same settings", currentRssMB(), withOne, peakRssMB());
     return 0;
 }
 
 int runAll (const char* self)
 {
     const char* figures[][3] = { { "open", "1", nullptr }, { "open", "2", nullptr }, { "sweep", nullptr, nullptr },
-                                 { "many", "8", nullptr } };
+                                 { "many", "8", nullptr }, { "varied", "8", nullptr } };
     for (const auto& figure : figures)
     {
         juce::StringArray command { self, figure[0] };
@@ -165,9 +176,9 @@ int main (int argc, char** argv)
         return openAndPaint (juce::jlimit (0.25f, 4.0f, number.getFloatValue()));
     if (what == "sweep")
         return sweep();
-    if (what == "many" && number.isNotEmpty())
-        return many (juce::jlimit (1, 64, number.getIntValue()));
+    if ((what == "many" || what == "varied") && number.isNotEmpty())
+        return many (juce::jlimit (1, 64, number.getIntValue()), what == "varied");
 
-    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | many COUNT]\n");
+    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | many COUNT | varied COUNT]\n");
     return 2;
 }

@@ -38,6 +38,24 @@ void FilmStripComponent::paint (juce::Graphics& g)
 
 void FilmStripComponent::timerCallback()
 {
-    if (filmStrip.isValid() && frameFor (value.load()) != paintedFrame)
+    if (filmStrip.isNull())
+        return;
+
+    if (frameFor (value.load()) != paintedFrame)
+    {
         repaint();
+        quietTicks = 0;
+        if (restInterval > 0)
+        {
+            startTimer (restInterval / restSlowdown);
+            restInterval = 0;
+        }
+    }
+    else if (restInterval == 0 && ++quietTicks >= ticksBeforeResting)
+    {
+        // A meter at rest (silence, a stopped transport) is looked at less often, so an idle
+        // editor hardly wakes up; the first change brings the owner's rate back.
+        restInterval = getTimerInterval() * restSlowdown;
+        startTimer (restInterval);
+    }
 }

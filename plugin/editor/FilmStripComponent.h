@@ -12,7 +12,8 @@
     `opacity`. The owner assigns `filmStrip`, starts the timer (e.g. 33 ms) and keeps `value`
     alive for as long as the component exists; the value may be written from any thread. The
     timer repaints only when the value has moved to another frame than the one on screen, so a
-    steady value costs no drawing.
+    steady value costs no drawing, and after 30 ticks without a change it runs 4 times slower
+    until the frame changes again.
 */
 class FilmStripComponent : public juce::Component,
                            public juce::Timer
@@ -34,7 +35,11 @@ public:
 private:
     int frameFor (float v) const;
 
+    static constexpr int ticksBeforeResting = 30, restSlowdown = 4;
+
     int paintedFrame = -1;
+    int quietTicks = 0;
+    int restInterval = 0; // the slowed timer interval while at rest, 0 while running at full rate
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripComponent)
 };

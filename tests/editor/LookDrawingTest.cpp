@@ -306,6 +306,33 @@ TEST (LookFilmStripComponent, WithoutAStripDrawsNothingEvenWhenTheTimerFires)
     EXPECT_TRUE (strip.isTimerRunning());
 }
 
+TEST (LookFilmStripComponent, ASteadyFrameSlowsTheTimerUntilTheFrameChanges)
+{
+    std::atomic<float> level { 0.5f };
+    FilmStripComponent strip (level, 1.0f);
+    strip.filmStrip = syntheticFilmStrip (20, 10, 15);
+    strip.setSize (40, 20);
+    strip.startTimer (33);
+    paintStripComponent (strip);   // frame 7 on screen
+
+    // a level that moves within the frame on screen changes nothing
+    for (int tick = 0; tick < 29; ++tick)
+    {
+        level = tick % 2 == 0 ? 0.49f : 0.51f;
+        strip.timerCallback();
+    }
+    EXPECT_EQ (strip.getTimerInterval(), 33);
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 132);
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 132);
+
+    // the next frame brings the full rate back at once
+    level = 0.6f;
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 33);
+}
+
 TEST (LookFilmStripComponent, ShowsTheRealMeterStrips)
 {
     std::atomic<float> level { 0.0f };
