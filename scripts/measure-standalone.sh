@@ -16,8 +16,11 @@ home="$(mktemp -d)"
 trap '[ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null; rm -rf "$shot" "$home"' EXIT
 
 ticks="$(getconf CLK_TCK)"
-cpu_seconds() {   # user + system time of the app so far
+cpu_seconds() {   # user + system time of the app so far, threads that have ended included
     awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$app_pid/stat"
+}
+running_seconds() {   # the scheduler's exact count for the app's live threads, for short spans
+    cat /proc/"$app_pid"/task/*/schedstat 2> /dev/null | awk '{ ns += $1 } END { printf "%.3f", ns / 1e9 }'
 }
 peak_mb() {
     awk '/VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$app_pid/status"
@@ -45,7 +48,7 @@ wall=$(echo "$(date +%s.%N) - $start" | bc)
 echo "face painted after ${wall%???????} s wall: CPU $(cpu_seconds) s, peak RSS $(peak_mb) MB"
 
 sleep 1
-idle_start=$(cpu_seconds)
+idle_start=$(running_seconds)
 sleep 10
-idle_end=$(cpu_seconds)
+idle_end=$(running_seconds)
 echo "idle for 10 s: CPU $(echo "($idle_end - $idle_start) * 10" | bc) % of a core, peak RSS $(peak_mb) MB"
