@@ -7,6 +7,8 @@
 //                   --set knob9=2.5 --set knob10=3.6 --set knob11=3.6
 //   meters-lit.png  tarvo2-snapshot meters-lit.png --meter 0.62 1.3 --set knob1=37
 //                   --set knob4=1.45 --set knob10=2.2 --set knob2=-20 --set "H1H2 power=on"
+//   heat-scale2.png the Heat knob's square (572, 244, 372, 372) of
+//                   tarvo2-snapshot defaults-x2.png --scale 2
 // Remake them with those commands (and look at them) when the art is meant to change.
 #include "support/ProcessorFixture.h"
 
@@ -81,4 +83,32 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
         EXPECT_LE (d.largest, 8);
         EXPECT_LE (d.pixelsOff, face.getWidth() * face.getHeight() / 1000);
     }
+}
+
+TEST (EditorLooks, AtScaleTwoKnobsAreDrawnFromTheirFullSizeFrames)
+{
+    const auto reference = juce::ImageFileFormat::loadFrom (juce::File (TARVO2_TESTS_DIR).getChildFile ("editor/looks/heat-scale2.png"));
+    ASSERT_TRUE (reference.isValid());
+
+    GuipluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const juce::Rectangle<int> heat (286, 122, 186, 186);
+
+    // the display scale changes while the editor is open: first 1, then 2
+    const auto atOne = editor->createComponentSnapshot (heat, true, 1.0f);
+    const auto atTwo = editor->createComponentSnapshot (heat, true, 2.0f);
+    ASSERT_EQ (atTwo.getWidth(), reference.getWidth());
+    ASSERT_EQ (atTwo.getHeight(), reference.getHeight());
+
+    const auto d = compare (atTwo, reference);
+    EXPECT_LE (d.largest, 8);
+    EXPECT_LE (d.pixelsOff, atTwo.getWidth() * atTwo.getHeight() / 1000);
+
+    // the scale-1 picture blown up is visibly softer: the comparison above tells them apart
+    juce::Image blownUp (juce::Image::RGB, 372, 372, true);
+    {
+        juce::Graphics g (blownUp);
+        g.drawImage (atOne, blownUp.getBounds().toFloat());
+    }
+    EXPECT_GT (compare (blownUp, reference).pixelsOff, 372 * 372 / 20);
 }
