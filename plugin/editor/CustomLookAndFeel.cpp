@@ -5,7 +5,7 @@
 #include <cmath>
 
 FilmStripLookAndFeel::FilmStripLookAndFeel (const FilmStripKnobStyle& s)
-    : filmStrip (juce::ImageCache::getFromMemory (s.data, s.dataSize)),
+    : filmStrip (FilmStrip::fromStoredFrames (s.data, s.dataSize)),
       style (s)
 {
 }
@@ -19,11 +19,15 @@ int FilmStripLookAndFeel::frameIndexFor (double value, double start, double end)
     return juce::jlimit (0, style.numFrames - 1, (int) std::ceil (p * (double) (style.numFrames - 1)));
 }
 
-int FilmStripLookAndFeel::sourceTopFor (double value, double start, double end) const
+int FilmStripLookAndFeel::storedFrameFor (double value, double start, double end) const
 {
     const int i = frameIndexFor (value, start, end);
-    const int stored = style.highestValueFirst ? (style.numFrames - 1 - i) : i;
-    return stored * style.frameHeight;
+    return style.highestValueFirst ? (style.numFrames - 1 - i) : i;
+}
+
+int FilmStripLookAndFeel::sourceTopFor (double value, double start, double end) const
+{
+    return storedFrameFor (value, start, end) * style.frameHeight;
 }
 
 void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int, int, float,
@@ -32,48 +36,46 @@ void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     if (filmStrip.isNull())
         return;
 
-    const int sourceTop = sourceTopFor (slider.getValue(), slider.getMinimum(), slider.getMaximum());
-
-    g.drawImage (filmStrip, x, y, style.drawnWidth, style.drawnHeight,
-                 0, sourceTop, style.frameWidth, style.frameHeight);
+    const int frame = storedFrameFor (slider.getValue(), slider.getMinimum(), slider.getMaximum());
+    filmStrip.drawFrame (g, frame, { x, y, style.drawnWidth, style.drawnHeight });
 }
 
 CustomLookAndFeel::CustomLookAndFeel()
-    : FilmStripLookAndFeel ({ BinaryData::fader_strip_png, BinaryData::fader_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::fader_strip_frames, BinaryData::fader_strip_framesSize,
                               152, 381, 130, 62, 159, true })
 {
 }
 
 CustomLookAndFeel2::CustomLookAndFeel2()
-    : FilmStripLookAndFeel ({ BinaryData::small_knob_strip_png, BinaryData::small_knob_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize,
                               153, 153, 129, 62, 62, false })
 {
 }
 
 CustomLookAndFeel3::CustomLookAndFeel3()
-    : FilmStripLookAndFeel ({ BinaryData::medium_knob_b_strip_png,
-                              BinaryData::medium_knob_b_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::medium_knob_b_strip_frames,
+                              BinaryData::medium_knob_b_strip_framesSize,
                               292, 292, 129, 119, 119, false })
 {
 }
 
 CustomLookAndFeel4::CustomLookAndFeel4()
-    : FilmStripLookAndFeel ({ BinaryData::large_knob_a_strip_png,
-                              BinaryData::large_knob_a_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::large_knob_a_strip_frames,
+                              BinaryData::large_knob_a_strip_framesSize,
                               453, 453, 129, 186, 186, false })
 {
 }
 
 CustomLookAndFeel9::CustomLookAndFeel9()
-    : FilmStripLookAndFeel ({ BinaryData::medium_knob_a_strip_png,
-                              BinaryData::medium_knob_a_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::medium_knob_a_strip_frames,
+                              BinaryData::medium_knob_a_strip_framesSize,
                               292, 292, 129, 119, 119, false })
 {
 }
 
 CustomLookAndFeel10::CustomLookAndFeel10()
-    : FilmStripLookAndFeel ({ BinaryData::large_knob_b_strip_png,
-                              BinaryData::large_knob_b_strip_pngSize,
+    : FilmStripLookAndFeel ({ BinaryData::large_knob_b_strip_frames,
+                              BinaryData::large_knob_b_strip_framesSize,
                               453, 453, 129, 186, 186, false })
 {
 }

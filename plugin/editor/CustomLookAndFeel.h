@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/FilmStrip.h"
 
 /** Geometry of one film strip and the size at which its frames are drawn. */
 struct FilmStripKnobStyle
 {
-    const char* data;       // embedded PNG
+    const char* data;       // embedded strip, stored frame by frame
     int dataSize;
     int frameWidth;
     int frameHeight;
@@ -35,13 +35,16 @@ public:
     /** Index of the frame shown for `value` in [start, end]. */
     int frameIndexFor (double value, double start, double end) const;
 
+    /** The frame, counted from the top of the strip, shown for `value`. */
+    int storedFrameFor (double value, double start, double end) const;
+
     /** Top row, in the strip, of the frame shown for `value`. */
     int sourceTopFor (double value, double start, double end) const;
 
     const FilmStripKnobStyle& getStyle() const noexcept { return style; }
 
-    /** The strip, fetched from the image cache at construction; empty if it failed to decode. */
-    juce::Image filmStrip;
+    /** The strip; its frames are decoded when first drawn. Empty if the data is not a strip. */
+    FilmStrip filmStrip;
 
 private:
     FilmStripKnobStyle style;

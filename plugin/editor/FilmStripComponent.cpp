@@ -21,20 +21,41 @@ std::uint64_t FilmStripComponent::frameIndexFor (float v, std::uint64_t frames)
     return (std::uint64_t) scaled;
 }
 
+int FilmStripComponent::frameFor (float v) const
+{
+    return (int) frameIndexFor (v, (std::uint64_t) filmStrip.getNumFrames());
+}
+
 void FilmStripComponent::paint (juce::Graphics& g)
 {
-    if (filmStrip.isNull() || numFrames == 0)
+    if (filmStrip.isNull())
         return;
 
-    const auto i = frameIndexFor (value.load(), numFrames);
-    const int frameHeight = filmStrip.getHeight() / (int) numFrames;
-
+    paintedFrame = frameFor (value.load());
     g.setOpacity (opacity);
-    g.drawImage (filmStrip, 0, 0, getWidth(), getHeight(),
-                 0, (int) i * frameHeight, filmStrip.getWidth(), frameHeight);
+    filmStrip.drawFrame (g, paintedFrame, getLocalBounds());
 }
 
 void FilmStripComponent::timerCallback()
 {
-    repaint();
+    if (filmStrip.isNull())
+        return;
+
+    if (frameFor (value.load()) != paintedFrame)
+    {
+        repaint();
+        quietTicks = 0;
+        if (restInterval > 0)
+        {
+            startTimer (restInterval / restSlowdown);
+            restInterval = 0;
+        }
+    }
+    else if (restInterval == 0 && ++quietTicks >= ticksBeforeResting)
+    {
+        // A meter at rest (silence, a stopped transport) is looked at less often, so an idle
+        // editor hardly wakes up; the first change brings the owner's rate back.
+        restInterval = getTimerInterval() * restSlowdown;
+        startTimer (restInterval);
+    }
 }

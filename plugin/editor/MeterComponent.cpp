@@ -4,19 +4,17 @@
 
 namespace
 {
-constexpr int meterFrames = 15;
 constexpr int repaintIntervalMs = 33;
 } // namespace
 
 MeterComponent::MeterComponent (GuipluginAudioProcessor::Level& left, GuipluginAudioProcessor::Level& right)
     : leftStrip (left.primary, 1.0f), rightStrip (right.primary, 1.0f)
 {
-    leftStrip.filmStrip = juce::ImageCache::getFromMemory (BinaryData::meter_left_strip_png, BinaryData::meter_left_strip_pngSize);
-    rightStrip.filmStrip = juce::ImageCache::getFromMemory (BinaryData::meter_right_strip_png, BinaryData::meter_right_strip_pngSize);
+    leftStrip.filmStrip = FilmStrip::fromStoredFrames (BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize);
+    rightStrip.filmStrip = FilmStrip::fromStoredFrames (BinaryData::meter_right_strip_frames, BinaryData::meter_right_strip_framesSize);
 
     for (auto* strip : { &leftStrip, &rightStrip })
     {
-        strip->numFrames = meterFrames;
         strip->startTimer (repaintIntervalMs);
         addAndMakeVisible (*strip);
     }

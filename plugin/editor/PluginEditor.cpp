@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/PictureCache.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -30,9 +32,10 @@ void applyDoubleClickValue (juce::Slider& knob, bool setsOne)
     knob.setDoubleClickReturnValue (setsOne, 1.0, juce::ModifierKeys::altModifier);
 }
 
+// Decoded once per process and shared by every editor.
 juce::Image picture (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    return PictureCache::getInstance()->getPicture (data, (size_t) size);
 }
 } // namespace
 

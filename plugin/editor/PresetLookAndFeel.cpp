@@ -1,5 +1,7 @@
 #include "editor/PresetLookAndFeel.h"
 
+#include "editor/PictureCache.h"
+
 #include <BinaryData.h>
 
 PresetLookAndFeel::PresetLookAndFeel()
@@ -102,7 +104,10 @@ void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
 juce::Font PresetLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
-    auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::menu_font_otf,
-                                                             (size_t) BinaryData::menu_font_otfSize);
+    // made once per process: building a typeface from the font file on every repaint is costly
+    auto typeface = PictureCache::getInstance()->getTypeface (BinaryData::menu_font_otf,
+                                                              (size_t) BinaryData::menu_font_otfSize);
+    if (typeface == nullptr)
+        return juce::Font (14.0f);
     return juce::Font (typeface).withHeight (14.0f);
 }

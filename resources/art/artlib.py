@@ -4,6 +4,7 @@ Cairo image surfaces stop at 32767 pixels in either direction, but the knob stri
 58437 pixels high, so strips are written frame by frame through our own streaming PNG writer.
 """
 
+import io
 import math
 import struct
 import subprocess
@@ -298,14 +299,15 @@ def _median_cut(colours, weights, count):
     return np.array([(colours[b] * weights[b][:, None]).sum(0) / weights[b].sum() for b in boxes])
 
 
-class IndexedStripWriter:
-    """Writes a film strip as an 8-bit indexed PNG with transparency.
+class StripPalette:
+    """The 8-bit palette of one film strip (index 0 = fully transparent).
 
-    The palette (index 0 = fully transparent) is cut from sample frames in premultiplied space,
-    where a colour's error counts in proportion to how much it covers what lies beneath.
+    It is cut from sample frames in premultiplied space, where a colour's error counts in
+    proportion to how much it covers what lies beneath. Every picture of the strip, the whole
+    strip and each of its frames, is written with this one palette, so they hold the same pixels.
     """
 
-    def __init__(self, path, width, height, samples, level=9):
+    def __init__(self, samples):
         packed = np.concatenate([_premultiplied(s).reshape(-1) for s in samples])
         packed = packed[(packed >> 24) != 0]
         unique, counts = np.unique(packed, return_counts=True)
@@ -314,17 +316,12 @@ class IndexedStripWriter:
         self.palette_norms = (self.palette ** 2).sum(1)
         self.known = np.zeros(1, np.uint32)  # starts with transparent black -> index 0
         self.known_index = np.zeros(1, np.uint8)
-        self.width, self.height, self.rows = width, height, 0
-        self.compressor = zlib.compressobj(level)
-        self.file = open(path, "wb")
-        self.file.write(b"\x89PNG\r\n\x1a\n")
-        self.file.write(_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)))
         alpha = np.clip(np.round(self.palette[:, 0]), 0, 255)
         straight = np.where(alpha[:, None] > 0,
                             self.palette[:, 1:] * 255.0 / np.maximum(alpha[:, None], 1), 0)
         rgb = np.clip(np.round(straight), 0, 255).astype(np.uint8)
-        self.file.write(_chunk(b"PLTE", rgb.tobytes()))
-        self.file.write(_chunk(b"tRNS", alpha.astype(np.uint8).tobytes()))
+        self.chunks = _chunk(b"PLTE", rgb.tobytes()) + _chunk(b"tRNS",
+                                                               alpha.astype(np.uint8).tobytes())
 
     def _nearest(self, packed):
         colours = _channels(packed)
@@ -334,7 +331,9 @@ class IndexedStripWriter:
         best[(packed >> 24) == 0] = 0
         return best
 
-    def _indices(self, packed):
+    def indices(self, surface):
+        """Palette index of every pixel of a cairo surface, (h, w) uint8."""
+        packed = _premultiplied(surface)
         # Most colours recur from frame to frame, so matches are cached by colour.
         unique, inverse = np.unique(packed, return_inverse=True)
         slot = np.minimum(np.searchsorted(self.known, unique), len(self.known) - 1)
@@ -350,8 +349,19 @@ class IndexedStripWriter:
             self.known_index = np.concatenate([self.known_index, best[~found]])[order]
         return best[inverse].reshape(packed.shape)
 
-    def add_surface(self, surface):
-        indices = self._indices(_premultiplied(surface))
+
+class IndexedPngWriter:
+    """Streams an 8-bit indexed PNG with transparency into a binary file object, band by band."""
+
+    def __init__(self, file, width, height, palette, level=9):
+        self.file, self.palette = file, palette
+        self.width, self.height, self.rows = width, height, 0
+        self.compressor = zlib.compressobj(level)
+        self.file.write(b"\x89PNG\r\n\x1a\n")
+        self.file.write(_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)))
+        self.file.write(palette.chunks)
+
+    def add_indices(self, indices):
         lines = np.zeros((indices.shape[0], indices.shape[1] + 1), np.uint8)  # filter 0: none
         lines[:, 1:] = indices
         self.rows += indices.shape[0]
@@ -364,11 +374,42 @@ class IndexedStripWriter:
             raise ValueError(f"wrote {self.rows} rows, expected {self.height}")
         self.file.write(_chunk(b"IDAT", self.compressor.flush()))
         self.file.write(_chunk(b"IEND", b""))
-        self.file.close()
+
+
+# Stored frames: the editor decodes one frame of a strip at a time, so a strip is also written as
+# its frames, each its own indexed PNG, behind a little-endian header:
+#   "T2FS", width, frame height, frame count (uint32 each),
+#   frame count + 1 offsets from the start of the file (uint32 each; frame k is offsets[k] to
+#   offsets[k + 1]), then the PNGs in frame order.
+FRAMES_MAGIC = b"T2FS"
+
+
+def frames_file_bytes(width, frame_height, pngs):
+    header = FRAMES_MAGIC + struct.pack("<III", width, frame_height, len(pngs))
+    offset = len(header) + 4 * (len(pngs) + 1)
+    offsets = []
+    for png in pngs:
+        offsets.append(offset)
+        offset += len(png)
+    offsets.append(offset)
+    return header + struct.pack(f"<{len(offsets)}I", *offsets) + b"".join(pngs)
+
+
+def read_frames_file(path):
+    """(width, frame height, [PNG bytes of each frame]) of a stored-frames file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != FRAMES_MAGIC:
+        raise ValueError(f"{path} is not a stored-frames file")
+    width, frame_height, count = struct.unpack("<III", data[4:16])
+    offsets = struct.unpack(f"<{count + 1}I", data[16:16 + 4 * (count + 1)])
+    return width, frame_height, [data[offsets[k]:offsets[k + 1]] for k in range(count)]
 
 
 def write_indexed_strip(path, frames, render):
-    """Renders frames 0..frames-1 with `render(k)` (returns the same surface each time)."""
+    """Renders frames 0..frames-1 with `render(k)` (returns the same surface each time) into one
+    indexed PNG at `path` and a stored-frames file at `path` + ".frames"."""
+    frames_path = path + ".frames"
     sample_frames = sorted({round(i * (frames - 1) / 8) for i in range(9)})
     samples = []
     for k in sample_frames:
@@ -379,10 +420,22 @@ def write_indexed_strip(path, frames, render):
         ctx.paint()
         samples.append(copy)
     first = samples[0]
-    writer = IndexedStripWriter(path, first.get_width(), first.get_height() * frames, samples)
-    for k in range(frames):
-        writer.add_surface(render(k))
-    writer.close()
+    width, frame_height = first.get_width(), first.get_height()
+    palette = StripPalette(samples)
+    pngs = []
+    with open(path, "wb") as strip_file:
+        strip = IndexedPngWriter(strip_file, width, frame_height * frames, palette)
+        for k in range(frames):
+            indices = palette.indices(render(k))
+            strip.add_indices(indices)
+            one = io.BytesIO()
+            writer = IndexedPngWriter(one, width, frame_height, palette)
+            writer.add_indices(indices)
+            writer.close()
+            pngs.append(one.getvalue())
+        strip.close()
+    with open(frames_path, "wb") as f:
+        f.write(frames_file_bytes(width, frame_height, pngs))
 
 
 def write_png(path, surface, opaque=False):

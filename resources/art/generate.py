@@ -4,7 +4,9 @@
 Usage: generate.py OUTPUT_DIR [RESOURCE ...]
 Writes OUTPUT_DIR/<resource>.png for each resource named (all of them when none is named), e.g.
 `generate.py /tmp/art large_knob_a_strip background`. Resource names are those of layout.STRIPS.
-A picture whose file already holds the same bytes is left as it is.
+The film strips (layout.STORED_AS_FRAMES) are also written frame by frame as
+OUTPUT_DIR/<resource>.frames, the form the editor embeds. A file that already holds the same
+bytes is left as it is.
 """
 
 import os
@@ -49,15 +51,21 @@ def _same_file(a, b):
         return fa.read() == fb.read()
 
 
+def _keep_if_changed(temporary, target):
+    if _same_file(temporary, target):
+        os.remove(temporary)
+    else:
+        os.replace(temporary, target)  # never leave a half-written picture behind
+
+
 def make(name, out_dir):
     """Draws one picture; an unchanged picture keeps its file (and time stamp) untouched."""
     target = os.path.join(out_dir, name + ".png")
     temporary = target + ".part"
     MAKERS[name](temporary)
-    if _same_file(temporary, target):
-        os.remove(temporary)
-    else:
-        os.replace(temporary, target)  # never leave a half-written picture behind
+    _keep_if_changed(temporary, target)
+    if name in layout.STORED_AS_FRAMES:
+        _keep_if_changed(temporary + ".frames", os.path.join(out_dir, name + ".frames"))
     return target
 
 

@@ -61,6 +61,11 @@ STRIPS = {
     "save_button": (28, 56, 2),
 }
 
+# The strips the editor shows one frame at a time; they are embedded frame by frame.
+STORED_AS_FRAMES = ("fader_strip", "large_knob_a_strip", "large_knob_b_strip",
+                    "medium_knob_a_strip", "medium_knob_b_strip", "small_knob_strip",
+                    "meter_left_strip", "meter_right_strip")
+
 
 def toggle_drawn_size(resource):
     """A toggle button draws its frame at the image size / 2.44 (width) and / 4.88 (height)."""

@@ -4,6 +4,8 @@
 #include <BinaryData.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/FilmStrip.h"
+
 #include <cmath>
 #include <functional>
 
@@ -19,18 +21,18 @@ struct Resource
 
 const Resource resources[] = {
     { "background", BinaryData::background_png, BinaryData::background_pngSize, 1200, 464, 1 },
-    { "fader", BinaryData::fader_strip_png, BinaryData::fader_strip_pngSize, 152, 49530, 130 },
-    { "large a", BinaryData::large_knob_a_strip_png, BinaryData::large_knob_a_strip_pngSize, 453, 58437, 129 },
-    { "large b", BinaryData::large_knob_b_strip_png, BinaryData::large_knob_b_strip_pngSize, 453, 58437, 129 },
+    { "fader", BinaryData::fader_strip_frames, BinaryData::fader_strip_framesSize, 152, 49530, 130 },
+    { "large a", BinaryData::large_knob_a_strip_frames, BinaryData::large_knob_a_strip_framesSize, 453, 58437, 129 },
+    { "large b", BinaryData::large_knob_b_strip_frames, BinaryData::large_knob_b_strip_framesSize, 453, 58437, 129 },
     { "h1h2", BinaryData::h1h2_switch_png, BinaryData::h1h2_switch_pngSize, 170, 204, 2 },
     { "icon lamp", BinaryData::icon_lamp_png, BinaryData::icon_lamp_pngSize, 181, 362, 2 },
-    { "meter left", BinaryData::meter_left_strip_png, BinaryData::meter_left_strip_pngSize, 592, 1500, 15 },
-    { "meter right", BinaryData::meter_right_strip_png, BinaryData::meter_right_strip_pngSize, 592, 1500, 15 },
+    { "meter left", BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize, 592, 1500, 15 },
+    { "meter right", BinaryData::meter_right_strip_frames, BinaryData::meter_right_strip_framesSize, 592, 1500, 15 },
     { "power", BinaryData::power_switch_png, BinaryData::power_switch_pngSize, 170, 204, 2 },
-    { "medium a", BinaryData::medium_knob_a_strip_png, BinaryData::medium_knob_a_strip_pngSize, 292, 37668, 129 },
-    { "medium b", BinaryData::medium_knob_b_strip_png, BinaryData::medium_knob_b_strip_pngSize, 292, 37668, 129 },
+    { "medium a", BinaryData::medium_knob_a_strip_frames, BinaryData::medium_knob_a_strip_framesSize, 292, 37668, 129 },
+    { "medium b", BinaryData::medium_knob_b_strip_frames, BinaryData::medium_knob_b_strip_framesSize, 292, 37668, 129 },
     { "product lamp", BinaryData::product_lamp_png, BinaryData::product_lamp_pngSize, 437, 230, 2 },
-    { "small", BinaryData::small_knob_strip_png, BinaryData::small_knob_strip_pngSize, 153, 19737, 129 },
+    { "small", BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize, 153, 19737, 129 },
     { "delete", BinaryData::delete_button_png, BinaryData::delete_button_pngSize, 28, 56, 2 },
     { "previous", BinaryData::previous_button_png, BinaryData::previous_button_pngSize, 28, 56, 2 },
     { "next", BinaryData::next_button_png, BinaryData::next_button_pngSize, 28, 56, 2 },
@@ -39,6 +41,9 @@ const Resource resources[] = {
 
 juce::Image load (const char* data, int size)
 {
+    // the film strips are embedded frame by frame: put them back together as one picture
+    if (const auto strip = FilmStrip::fromStoredFrames (data, size); strip.isValid())
+        return strip.assemble();
     return juce::ImageCache::getFromMemory (data, size);
 }
 
@@ -128,11 +133,11 @@ TEST (ArtResources, FrameHeightsOfTheStrips)
 {
     struct Case { const char* data; int size; int frames; int frameHeight; };
     const Case cases[] = {
-        { BinaryData::fader_strip_png, BinaryData::fader_strip_pngSize, 130, 381 },
-        { BinaryData::large_knob_a_strip_png, BinaryData::large_knob_a_strip_pngSize, 129, 453 },
-        { BinaryData::medium_knob_b_strip_png, BinaryData::medium_knob_b_strip_pngSize, 129, 292 },
-        { BinaryData::small_knob_strip_png, BinaryData::small_knob_strip_pngSize, 129, 153 },
-        { BinaryData::meter_left_strip_png, BinaryData::meter_left_strip_pngSize, 15, 100 },
+        { BinaryData::fader_strip_frames, BinaryData::fader_strip_framesSize, 130, 381 },
+        { BinaryData::large_knob_a_strip_frames, BinaryData::large_knob_a_strip_framesSize, 129, 453 },
+        { BinaryData::medium_knob_b_strip_frames, BinaryData::medium_knob_b_strip_framesSize, 129, 292 },
+        { BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize, 129, 153 },
+        { BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize, 15, 100 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (load (c.data, c.size).getHeight() / c.frames, c.frameHeight);
@@ -161,11 +166,11 @@ TEST (ArtResources, KnobPointerTurnsFromSevenToFiveOClock)
 {
     struct Case { const char* name; const char* data; int size; };
     const Case cases[] = {
-        { "small", BinaryData::small_knob_strip_png, BinaryData::small_knob_strip_pngSize },
-        { "medium a", BinaryData::medium_knob_a_strip_png, BinaryData::medium_knob_a_strip_pngSize },
-        { "medium b", BinaryData::medium_knob_b_strip_png, BinaryData::medium_knob_b_strip_pngSize },
-        { "large a", BinaryData::large_knob_a_strip_png, BinaryData::large_knob_a_strip_pngSize },
-        { "large b", BinaryData::large_knob_b_strip_png, BinaryData::large_knob_b_strip_pngSize },
+        { "small", BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize },
+        { "medium a", BinaryData::medium_knob_a_strip_frames, BinaryData::medium_knob_a_strip_framesSize },
+        { "medium b", BinaryData::medium_knob_b_strip_frames, BinaryData::medium_knob_b_strip_framesSize },
+        { "large a", BinaryData::large_knob_a_strip_frames, BinaryData::large_knob_a_strip_framesSize },
+        { "large b", BinaryData::large_knob_b_strip_frames, BinaryData::large_knob_b_strip_framesSize },
     };
     // frame -> direction of the pointer (x right, y down): half past seven, a quarter of the
     // way round, twelve o'clock, three quarters, half past four
@@ -193,7 +198,7 @@ TEST (ArtResources, KnobPointerTurnsFromSevenToFiveOClock)
 
 TEST (ArtResources, KnobArcLightsUpWithTheValue)
 {
-    const auto strip = load (BinaryData::large_knob_b_strip_png, BinaryData::large_knob_b_strip_pngSize);
+    const auto strip = load (BinaryData::large_knob_b_strip_frames, BinaryData::large_knob_b_strip_framesSize);
     int previous = -1;
     for (int frame : { 0, 16, 48, 80, 112, 128 })
     {
@@ -206,7 +211,7 @@ TEST (ArtResources, KnobArcLightsUpWithTheValue)
 
 TEST (ArtResources, FaderStripStartsAtTheTop)
 {
-    const auto strip = load (BinaryData::fader_strip_png, BinaryData::fader_strip_pngSize);
+    const auto strip = load (BinaryData::fader_strip_frames, BinaryData::fader_strip_framesSize);
     int previousCap = -1;
     for (int frame : { 0, 40, 80, 129 })
     {
@@ -224,8 +229,8 @@ TEST (ArtResources, MeterBarsGrowOutwardFromTheMiddle)
 {
     struct Case { const char* name; const char* data; int size; bool growsLeftward; };
     const Case cases[] = {
-        { "left", BinaryData::meter_left_strip_png, BinaryData::meter_left_strip_pngSize, true },
-        { "right", BinaryData::meter_right_strip_png, BinaryData::meter_right_strip_pngSize, false },
+        { "left", BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize, true },
+        { "right", BinaryData::meter_right_strip_frames, BinaryData::meter_right_strip_framesSize, false },
     };
     for (const auto& c : cases)
     {

@@ -28,6 +28,11 @@ juce::Image syntheticStrip (int width, int frameHeight, int frames)
     return strip;
 }
 
+FilmStrip syntheticFilmStrip (int width, int frameHeight, int frames)
+{
+    return FilmStrip::fromImage (syntheticStrip (width, frameHeight, frames), frames);
+}
+
 /** The synthetic frame shown by an opaque pixel, or -1 if the pixel shows none. */
 int frameShownBy (juce::Colour c)
 {
@@ -121,7 +126,15 @@ TEST (LookFilmStrip, EachClassLoadsItsStripWithItsGeometry)
         const auto laf = c.make();
         ASSERT_TRUE (laf->filmStrip.isValid());
         EXPECT_EQ (laf->filmStrip.getWidth(), c.w);
-        EXPECT_EQ (laf->filmStrip.getHeight(), c.h * c.frames);
+        EXPECT_EQ (laf->filmStrip.getFrameHeight(), c.h);
+        EXPECT_EQ (laf->filmStrip.getNumFrames(), c.frames);
+        // the frames themselves decode to that size
+        for (int frame : { 0, c.frames - 1 })
+        {
+            const auto image = laf->filmStrip.getFrame (frame);
+            EXPECT_EQ (image.getWidth(), c.w);
+            EXPECT_EQ (image.getHeight(), c.h);
+        }
         EXPECT_EQ (laf->getStyle().drawnWidth, c.drawnW);
         EXPECT_EQ (laf->getStyle().drawnHeight, c.drawnH);
     }
@@ -133,10 +146,12 @@ TEST (LookFilmStrip, VariantsShareStripsOnlyWithTheirOwnClass)
     CustomLookAndFeel9 mediumA, mediumAAgain;
     CustomLookAndFeel4 largeA;
     CustomLookAndFeel10 largeB;
-    // the image cache hands every user of a resource the same decoded picture
+    // every user of a strip is handed the same decoded frames
     EXPECT_EQ (mediumA.filmStrip, mediumAAgain.filmStrip);
+    EXPECT_EQ (mediumA.filmStrip.getFrame (40), mediumAAgain.filmStrip.getFrame (40));
     EXPECT_NE (mediumA.filmStrip, mediumB.filmStrip);
     EXPECT_NE (largeA.filmStrip, largeB.filmStrip);
+    EXPECT_NE (largeA.filmStrip.getFrame (3), largeB.filmStrip.getFrame (3));
 }
 
 TEST (LookFilmStrip, ChoosesTheFrameFromTheLinearPositionOfTheValue)
@@ -146,7 +161,7 @@ TEST (LookFilmStrip, ChoosesTheFrameFromTheLinearPositionOfTheValue)
         SCOPED_TRACE (c.name);
         auto laf = c.make();
         const auto& style = laf->getStyle();
-        laf->filmStrip = syntheticStrip (style.frameWidth, style.frameHeight, style.numFrames);
+        laf->filmStrip = syntheticFilmStrip (style.frameWidth, style.frameHeight, style.numFrames);
 
         juce::Slider slider;
         slider.setNormalisableRange (c.range);
@@ -173,7 +188,7 @@ TEST (LookFilmStrip, DrawsAtItsFixedSizeFromTheGivenCorner)
     for (FilmStripLookAndFeel* laf : std::initializer_list<FilmStripLookAndFeel*> { &fader, &large })
     {
         const auto& style = laf->getStyle();
-        laf->filmStrip = syntheticStrip (style.frameWidth, style.frameHeight, style.numFrames);
+        laf->filmStrip = syntheticFilmStrip (style.frameWidth, style.frameHeight, style.numFrames);
         juce::Slider slider;
         slider.setRange (0.0, 1.0);
 
@@ -196,7 +211,7 @@ TEST (LookFilmStrip, DrawsAtItsFixedSizeFromTheGivenCorner)
 TEST (LookFilmStrip, SliderPaintsThroughItsLookAndFeel)
 {
     CustomLookAndFeel2 laf;
-    laf.filmStrip = syntheticStrip (153, 153, 129);
+    laf.filmStrip = syntheticFilmStrip (153, 153, 129);
 
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setNormalisableRange ({ -48.0, 24.0, 0.1, 1.8 });
@@ -249,8 +264,7 @@ TEST (LookFilmStripComponent, ValueChoosesTheFrame)
     };
     std::atomic<float> level { 0.0f };
     FilmStripComponent strip (level, 1.0f);
-    strip.filmStrip = syntheticStrip (592, 100, 15);
-    strip.numFrames = 15;
+    strip.filmStrip = syntheticFilmStrip (592, 100, 15);
     strip.setSize (242, 40);
 
     for (const auto& c : cases)
@@ -272,8 +286,7 @@ TEST (LookFilmStripComponent, DrawsAtItsOpacity)
     {
         std::atomic<float> level { 0.5f };
         FilmStripComponent strip (level, c.opacity);
-        strip.filmStrip = syntheticStrip (20, 10, 15);
-        strip.numFrames = 15;
+        strip.filmStrip = syntheticFilmStrip (20, 10, 15);
         strip.setSize (40, 20);
         EXPECT_NEAR (paintStripComponent (strip).getPixelAt (20, 10).getAlpha(), c.alpha, 1) << c.opacity;
     }
@@ -293,13 +306,39 @@ TEST (LookFilmStripComponent, WithoutAStripDrawsNothingEvenWhenTheTimerFires)
     EXPECT_TRUE (strip.isTimerRunning());
 }
 
+TEST (LookFilmStripComponent, ASteadyFrameSlowsTheTimerUntilTheFrameChanges)
+{
+    std::atomic<float> level { 0.5f };
+    FilmStripComponent strip (level, 1.0f);
+    strip.filmStrip = syntheticFilmStrip (20, 10, 15);
+    strip.setSize (40, 20);
+    strip.startTimer (33);
+    paintStripComponent (strip);   // frame 7 on screen
+
+    // a level that moves within the frame on screen changes nothing
+    for (int tick = 0; tick < 29; ++tick)
+    {
+        level = tick % 2 == 0 ? 0.49f : 0.51f;
+        strip.timerCallback();
+    }
+    EXPECT_EQ (strip.getTimerInterval(), 33);
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 132);
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 132);
+
+    // the next frame brings the full rate back at once
+    level = 0.6f;
+    strip.timerCallback();
+    EXPECT_EQ (strip.getTimerInterval(), 33);
+}
+
 TEST (LookFilmStripComponent, ShowsTheRealMeterStrips)
 {
     std::atomic<float> level { 0.0f };
     FilmStripComponent strip (level, 1.0f);
-    strip.filmStrip = juce::ImageCache::getFromMemory (BinaryData::meter_right_strip_png,
-                                                       BinaryData::meter_right_strip_pngSize);
-    strip.numFrames = 15;
+    strip.filmStrip = FilmStrip::fromStoredFrames (BinaryData::meter_right_strip_frames,
+                                                   BinaryData::meter_right_strip_framesSize);
     strip.setSize (242, 40);
 
     const auto brightPixels = [&strip] {
@@ -615,8 +654,10 @@ TEST (LookPresetMenu, BoxTextUsesTheEmbeddedFont)
     const auto font = laf.getComboBoxFont (box);
     EXPECT_EQ (font.getTypefaceName(), "Play");
     EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
-    // each call builds its own typeface
-    EXPECT_NE (laf.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
+    // the typeface is built once and shared, by every call and every look-and-feel
+    EXPECT_EQ (laf.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
+    PresetLookAndFeel another;
+    EXPECT_EQ (another.getComboBoxFont (box).getTypefacePtr(), font.getTypefacePtr());
     // menu items keep the framework's menu font
     EXPECT_NE (laf.getPopupMenuFont().getTypefaceName(), "Play");
 }
