@@ -252,9 +252,10 @@ bool faceFigure (const juce::File& folder)
         const auto bounds = (child->getBounds().toFloat() * scale);
         const float w = (float) g.getCurrentFont().getStringWidth (text) + 12.0f;
         juce::Rectangle<float> tag (bounds.getCentreX() - w / 2.0f, bounds.getCentreY() - 12.0f, w, 24.0f);
-        // The preset buttons sit close together: their names go below them, staggered.
+        // The preset buttons sit close together: their names go just below their 22-pixel
+        // pictures (drawn at the top of taller components), staggered.
         if (child->getName().endsWith ("Button") && child->getName() != "poweR Button" && child->getName() != "H1H2 Button")
-            tag.setY (bounds.getBottom() + (child->getName().startsWith ("Next") ? 26.0f : 2.0f));
+            tag.setY (bounds.getY() + 23.0f * scale + (child->getName().startsWith ("Next") ? 26.0f : 2.0f));
         if (dynamic_cast<MeterComponent*> (child) != nullptr)
             tag.setCentre (bounds.getX() + bounds.getWidth() * 0.12f, bounds.getY() - 4.0f);
         tag = tag.constrainedWithin (image.getBounds().toFloat());
