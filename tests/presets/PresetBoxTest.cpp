@@ -26,21 +26,6 @@ juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
     return saveState (source);
 }
 
-/** Lets timers and asynchronous notifications run until `condition` holds or time runs out
-    (generously: under the sanitizers on a loaded machine the parameter timer may lag). */
-bool waitFor (const std::function<bool()>& condition)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! condition();)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        runMessageLoop (20);
-    }
-
-    return true;
-}
-
 /** "Sub{Item#1} Item#2": texts, item IDs and submenus depth first; disabled entries end in "!". */
 juce::String describe (const juce::PopupMenu& menu)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
