@@ -49,6 +49,7 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
     setTextWhenNoChoicesAvailable ("No Presets In Directory");
     onChange = [this] { loadSelectedPreset(); };
 
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     updateValueRefs();
     presetManager.parameters->state.addListener (this);
     refreshMenu();
@@ -56,7 +57,10 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
 
 PresetBox::~PresetBox()
 {
+    // Once this returns, no host thread can reach the box through the tree.
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     presetManager.parameters->state.removeListener (this);
+    catchUp.cancelPendingUpdate();
 }
 
 void PresetBox::refreshMenu()
@@ -128,6 +132,18 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host's save mirrors pending parameter values into the tree on its own thread.
+        // The preset properties are only ever written on the message thread.
+        if (property != presetManager.currentPresetId && property != presetManager.presetModifiedId)
+        {
+            parametersChangedElsewhere = true;
+            catchUp.triggerAsyncUpdate();
+        }
+        return;
+    }
+
     if (isLoadingPreset)
         return;
 
@@ -151,12 +167,37 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
 
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // Changes noted before the restore belonged to the tree it replaced.
+        parametersChangedElsewhere = false;
+        treeReplacedElsewhere = true;
+        catchUp.triggerAsyncUpdate();
+        return;
+    }
+
     updateValueRefs();
 
     // A host restoring a project replaces the tree without any property notification. During
     // a load the chosen item stays shown instead.
     if (! isLoadingPreset)
         showCurrentPreset();
+}
+
+void PresetBox::catchUpWithTree()
+{
+    // Host threads touch the tree only inside the processor's state calls, which hold the
+    // same lock.
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
+
+    if (treeReplacedElsewhere.exchange (false))
+    {
+        updateValueRefs();
+        showCurrentPreset();
+    }
+
+    if (parametersChangedElsewhere.exchange (false) && ! isMarkedModified())
+        presetModifiedValue = true;
 }
 
 void PresetBox::loadSelectedPreset()
@@ -174,6 +215,7 @@ void PresetBox::loadSelectedPreset()
         file = presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...",
                                            presetDirectory, "*" + presetExtension });
 
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     auto& state = presetManager.parameters->state;
     const auto previousState = state;
     juce::MemoryBlock bytes;
@@ -209,6 +251,8 @@ void PresetBox::deleteSelectedPreset()
     // A preset still on disk keeps its name and modified mark.
     if (! file.existsAsFile() || ! file.deleteFile())
         return;
+
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
 
     presetModifiedValue = false;
     currentPresetValue = juce::String();

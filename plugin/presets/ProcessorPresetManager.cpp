@@ -91,6 +91,8 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excl
             return;
     }
 
+    const juce::ScopedLock stateAccess (processor.stateLock);
+
     // Mirror pending parameter changes into the tree first: mirrored later, inside
     // getStateInformation, they would mark the preset modified again on their way into the file.
     parameters->copyState();
