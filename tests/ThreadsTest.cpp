@@ -84,7 +84,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
 {
     Engine e (2, 48000.0, 256);
     auto& p = e.processor;
-    p.presetManager->askForFile = [] (const FileQuestion&) { return juce::File(); };
+    p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
     // A second preset so stepping through presets loads real files.
     testutil::setReal (p, "knob4", 1.7f);
@@ -117,7 +117,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
 {
     Engine e (2, 48000.0, 256);
     auto& p = e.processor;
-    p.presetManager->askForFile = [] (const FileQuestion&) { return juce::File(); };
+    p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
     /** A state named `name`, marked modified or not. */
     const auto stateNamed = [] (const juce::String& name, bool modified)
@@ -178,5 +178,5 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
     // An editor closed while catching up is never reached afterwards.
     std::thread ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); }).join();
     editor.reset();
-    testutil::runMessageLoop (20);
+    EXPECT_TRUE (testutil::runPendingMessages());
 }

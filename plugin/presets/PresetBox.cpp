@@ -60,6 +60,7 @@ PresetBox::~PresetBox()
     // Once this returns, no host thread can reach the box through the tree.
     const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     presetManager.parameters->state.removeListener (this);
+    presetManager.forgetListener (this);
     catchUp.cancelPendingUpdate();
 }
 
@@ -202,19 +203,27 @@ void PresetBox::catchUpWithTree()
 
 void PresetBox::loadSelectedPreset()
 {
-    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
-
     const auto index = getSelectedItemIndex();
 
     if (index < 0)
         return;
 
-    juce::File file (presetManager.presetFiles[index]);
+    const juce::File file (presetManager.presetFiles[index]);
 
-    if (! file.existsAsFile())
-        file = presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...",
-                                           presetDirectory, "*" + presetExtension });
+    if (file.existsAsFile())
+        return loadPresetFile (file);
 
+    presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...", presetDirectory, "*" + presetExtension },
+                              [box = juce::Component::SafePointer<PresetBox> (this)] (const juce::File& chosen)
+                              {
+                                  if (box != nullptr)
+                                      box->loadPresetFile (chosen);
+                              });
+}
+
+void PresetBox::loadPresetFile (const juce::File& file)
+{
+    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
     const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     auto& state = presetManager.parameters->state;
     const auto previousState = state;
@@ -235,8 +244,11 @@ void PresetBox::loadSelectedPreset()
 
 void PresetBox::savePreset()
 {
-    presetManager.savePresetInternal (this, {});
-    refreshMenu();
+    presetManager.savePresetInternal (this, {}, [box = juce::Component::SafePointer<PresetBox> (this)]
+    {
+        if (box != nullptr)
+            box->refreshMenu();
+    });
 }
 
 void PresetBox::deleteSelectedPreset()

@@ -36,6 +36,9 @@ public:
     /** Loads the selected item's preset; asks for a file when the item's file is gone. */
     void loadSelectedPreset();
 
+    /** Loads a preset file; a file that cannot be loaded changes nothing. */
+    void loadPresetFile (const juce::File& file);
+
     // The editor's preset buttons.
     void savePreset();
     void deleteSelectedPreset();

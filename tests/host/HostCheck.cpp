@@ -327,7 +327,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        testutil::runMessageLoop (300);
 
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);

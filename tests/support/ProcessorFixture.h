@@ -32,12 +32,6 @@ inline float real (GuipluginAudioProcessor& p, const juce::String& id)
     return p.parameters->getRawParameterValue (id)->load();
 }
 
-/** Lets JUCE's timers (such as the parameter state's mirror into its tree) run. */
-inline void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline juce::MemoryBlock saveState (GuipluginAudioProcessor& p)
 {
     juce::MemoryBlock block;
