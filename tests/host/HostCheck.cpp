@@ -73,7 +73,9 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
     EXPECT_EQ (d.name, "Tarvo2");
     EXPECT_FALSE (d.isInstrument);
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (d.version, "1.0.2");
+    }
 
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
