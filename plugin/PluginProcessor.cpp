@@ -54,6 +54,7 @@ void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState() first mirrors every parameter into the tree, so a save that follows a
     // parameter change at once still holds the new value.
+    const juce::ScopedLock stateAccess (stateLock);
     juce::MemoryOutputStream stream (destData, false);
     parameters->copyState().writeToStream (stream);
 }
@@ -64,6 +65,7 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    const juce::ScopedLock stateAccess (stateLock);
 
     if (tree.isValid())
         parameters->replaceState (tree);

@@ -8,6 +8,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/BoomLadder.h"
+#include "engine/BypassDelay.h"
 #include "engine/LevelMeters.h"
 
 #include <array>
@@ -36,6 +37,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's own bypass: the input, delayed by the reported latency. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -79,16 +84,26 @@ public:
     Biquad widthLowPass[2];
     Biquad widthHighPass[2];
 
+    /** Held by the state calls, and by the preset code wherever it touches the state tree, so
+        that a host saving or restoring on a thread of its own never meets the message thread
+        in the tree. Taken before the parameter state's own lock; never on the audio thread. */
+    juce::CriticalSection stateLock;
+
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
     int currentOversamplingIndex = -1;
 
-    /** Up-samples once for the main, Boom and dry paths (their up-samplers would be identical
-        filters fed the same samples) and down-samples the mix. */
-    std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler;
+    /** One oversampler per "os" choice, all built by prepareToPlay, so that a change of the
+        choice during playback only switches between them and allocates nothing. */
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
 
-    /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay. */
+    /** The current choice's oversampler. It up-samples once for the main, Boom and dry paths
+        (their up-samplers would be identical filters fed the same samples) and down-samples
+        the mix. */
+    juce::dsp::Oversampling<float>* mainOversampler = nullptr;
+
+    /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay for 8x. */
     juce::AudioBuffer<float> dryBuffer;
 
     std::array<std::unique_ptr<PeakLevelFollower>, 4> peakFollowers;
@@ -103,6 +118,14 @@ private:
         float wetDry, inputGainDb, mudCut, heat, pop, crush, outputGainDb, boomDb, thump, airz, width;
         bool h1h2;
     };
+
+    /** Puts the oversampler of the given choice in place and starts the engine afresh at its
+        rate: the oversampler, every filter, compressor, gain and meter state is cleared and
+        the new latency reported. Allocates nothing once prepareToPlay has run. */
+    void startOversampling (int index);
+
+    /** Switches to the "os" choice when it changed; prepares first if the host did not. */
+    void followOversamplingChoice (int numSamples);
 
     BlockSettings readSettings() const noexcept;
     void setGainTargets (const BlockSettings&) noexcept;
@@ -153,6 +176,8 @@ private:
     int maximumBlockSize = 0;
     double hostSampleRate = 44100.0;
     int preparedChannels = 0;
+
+    BypassDelay bypassDelay;
 
     struct ParameterValues
     {

@@ -1,5 +1,6 @@
 // The host's audio thread runs processBlock while the message thread changes parameters,
-// saves and restores state and runs JUCE's timers. Meant to run under ThreadSanitizer.
+// saves and restores state and runs JUCE's timers; a host may also save and restore from a
+// thread of its own while the editor is open. Meant to run under ThreadSanitizer.
 #include "engine/EngineFixture.h"
 
 #include "editor/PluginEditor.h"
@@ -83,7 +84,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
 {
     Engine e (2, 48000.0, 256);
     auto& p = e.processor;
-    p.presetManager->askForFile = [] (const FileQuestion&) { return juce::File(); };
+    p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
     // A second preset so stepping through presets loads real files.
     testutil::setReal (p, "knob4", 1.7f);
@@ -110,4 +111,72 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
     }
 
     EXPECT_TRUE (std::isfinite (p.meterLevels[2].primary.load()));
+}
+
+TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
+{
+    Engine e (2, 48000.0, 256);
+    auto& p = e.processor;
+    p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
+
+    /** A state named `name`, marked modified or not. */
+    const auto stateNamed = [] (const juce::String& name, bool modified)
+    {
+        GuipluginAudioProcessor source;
+        source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
+        source.parameters->state.setProperty ("Preset_Has_Been_Modified", modified, nullptr);
+        return testutil::saveState (source);
+    };
+    const auto plain = stateNamed ("Plain", false), touched = stateNamed ("Touched", true);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    auto& box = dynamic_cast<GuipluginAudioProcessorEditor&> (*editor).presetBox;
+
+    {
+        AudioThread audio (p);
+        std::atomic<bool> hostDone { false };
+        std::thread host ([&]
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                const auto saved = testutil::saveState (p);
+                const auto& next = round % 3 == 0 ? saved : (round % 3 == 1 ? plain : touched);
+                p.setStateInformation (next.getData(), (int) next.getSize());
+            }
+            hostDone = true;
+        });
+
+        // The message thread moves knobs (the parameter state's timer writes the tree) and
+        // shows whatever the host restored.
+        std::mt19937 rng (3);
+        for (int round = 0; ! hostDone.load(); ++round)
+        {
+            testutil::setReal (p, "knob4", std::uniform_real_distribution<float> (1.0f, 2.0f) (rng));
+            testutil::runMessageLoop (2);
+            juce::ignoreUnused (box.getText());
+        }
+        host.join();
+    }
+
+    // The box catches up with the last restore, made on the host's thread.
+    std::thread ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); }).join();
+    EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "Plain"; }));
+
+    std::thread ([&] { p.setStateInformation (touched.getData(), (int) touched.getSize()); }).join();
+    EXPECT_EQ (box.getText(), "Plain");   // untouched until the message thread runs
+    EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "*"; }));
+
+    // A host save mirrors a knob move into the tree on its own thread; the box marks it.
+    std::thread ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); }).join();
+    ASSERT_TRUE (testutil::waitFor ([&] { return box.getText() == "Plain"; }));
+    testutil::setReal (p, "knob5", 7.0f);
+    std::thread ([&] { testutil::saveState (p); }).join();
+    EXPECT_EQ (box.getText(), "Plain");
+    EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "*"; }));
+    EXPECT_TRUE (static_cast<bool> (p.parameters->state["Preset_Has_Been_Modified"]));
+
+    // An editor closed while catching up is never reached afterwards.
+    std::thread ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); }).join();
+    editor.reset();
+    EXPECT_TRUE (testutil::runPendingMessages());
 }

@@ -44,8 +44,8 @@ struct Programme
             const double t = n / double (kRate);
             const double swell = 1.0 + std::sin (2.0 * pi * 6.0 * t);
             const double tones = 0.8 * std::sin (2.0 * pi * 110.0 * t) + 0.4 * std::sin (2.0 * pi * 1730.0 * t);
-            left[n] = float (swell * (tones + 0.3 * noise (random)));
-            right[n] = float (swell * (0.9 * tones + 0.3 * noise (random)));
+            left[size_t (n)] = float (swell * (tones + 0.3 * noise (random)));
+            right[size_t (n)] = float (swell * (0.9 * tones + 0.3 * noise (random)));
         }
     }
 };

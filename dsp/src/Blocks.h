@@ -7,6 +7,7 @@
 #include <Ostra/VectorMath.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace Ostra::detail
@@ -536,10 +537,10 @@ struct CompressorStereo
 
 // Maps an enumeration value onto a table index, clamping out-of-range values
 // to the nearest entry.
-template <typename Enum, typename Value, int Count>
+template <typename Enum, typename Value, std::size_t Count>
 inline const Value& lookUp (const Value (&table)[Count], Enum value) noexcept
 {
-    return table[std::clamp (static_cast<int> (value), 0, Count - 1)];
+    return table[static_cast<std::size_t> (std::clamp (static_cast<int> (value), 0, static_cast<int> (Count) - 1))];
 }
 
 } // namespace Ostra::detail

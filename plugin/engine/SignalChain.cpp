@@ -1,7 +1,6 @@
 // The per-block flow: input gain, one up-sampling shared by the main, Boom and dry paths, the
 // channel strip, the mix at the oversampled rate, one down-sampler, the width stage and the
-// meters. Nothing here allocates, locks or calls the system once prepareToPlay has run,
-// except the rebuild when the oversampling choice changes.
+// meters. Nothing here allocates, locks or calls the system once prepareToPlay has run.
 #include "PluginProcessor.h"
 
 namespace
@@ -61,23 +60,42 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     preparedChannels = juce::jlimit (1, 2, getTotalNumOutputChannels());
 
-    const int index = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
+    // Everything any "os" choice needs is allocated here, so that the audio thread only ever
+    // switches between choices.
+    int longestLatency = 0;
+    for (int stages = 0; stages < static_cast<int> (oversamplers.size()); ++stages)
+    {
+        auto& o = oversamplers[static_cast<size_t> (stages)];
+        o = makeOversampler (preparedChannels, stages, maximumBlockSize);
+        longestLatency = juce::jmax (longestLatency, static_cast<int> (o->getLatencyInSamples()));
+    }
 
-    mainOversampler = makeOversampler (preparedChannels, index, maximumBlockSize);
+    constexpr int largestFactor = 8;
+    dryBuffer.setSize (preparedChannels, maximumBlockSize * largestFactor, false, false, true);
+    bypassDelay.prepare (preparedChannels, longestLatency);
+
+    startOversampling (juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load())));
+}
+
+void GuipluginAudioProcessor::startOversampling (int index)
+{
+    // A freshly built oversampler is a reset one (initProcessing ends with reset()).
+    mainOversampler = oversamplers[static_cast<size_t> (index)].get();
+    mainOversampler->reset();
 
     currentOversamplingIndex = index;
     setLatencySamples (static_cast<int> (mainOversampler->getLatencyInSamples()));
 
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (sampleRate);
+    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostSampleRate);
 
     clearFilterStates();
     prepareChannelStrip (oversampledRate);
 
     const auto channels = static_cast<juce::uint32> (preparedChannels);
     const auto block = static_cast<juce::uint32> (maximumBlockSize);
-    boomLadder.prepare ({ static_cast<float> (sampleRate), block, channels });
+    boomLadder.prepare ({ static_cast<float> (hostSampleRate), block, channels });
 
-    const juce::dsp::ProcessSpec hostSetup { sampleRate, block, channels };
+    const juce::dsp::ProcessSpec hostSetup { hostSampleRate, block, channels };
     const juce::dsp::ProcessSpec oversampledSetup { oversampledRate, block * static_cast<juce::uint32> (oversamplingFactor()), channels };
 
     inputGain.setRampDurationSeconds (0.02);
@@ -89,10 +107,22 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         gain->prepare (oversampledSetup);
     }
 
-    const int oversampledLength = maximumBlockSize * oversamplingFactor();
-    dryBuffer.setSize (preparedChannels, oversampledLength, false, false, true);
+    // Same rate and block length as the last prepare, so the meters reuse their memory.
+    prepareMeters (hostSampleRate, maximumBlockSize, oversampledRate);
+}
 
-    prepareMeters (sampleRate, maximumBlockSize, oversampledRate);
+void GuipluginAudioProcessor::followOversamplingChoice (int numSamples)
+{
+    if (mainOversampler == nullptr)
+    {
+        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : numSamples);
+        return;
+    }
+
+    const int wantedIndex = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
+
+    if (wantedIndex != currentOversamplingIndex)
+        startOversampling (wantedIndex);
 }
 
 void GuipluginAudioProcessor::releaseResources()
@@ -146,10 +176,8 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    const int wantedIndex = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
-
-    if (wantedIndex != currentOversamplingIndex || mainOversampler == nullptr)
-        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : numSamples);
+    followOversamplingChoice (numSamples);
+    bypassDelay.remember (buffer);
 
     if (raw.power->load() != 0.0f)
         return;
@@ -174,6 +202,19 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), engineChannels (buffer), start, length);
         processPiece (piece, settings);
     }
+}
+
+void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The engine is frozen as under "poweR power", but a change of "os" is still followed, so
+    // the latency reported and the delay here stay those of the current choice.
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    followOversamplingChoice (buffer.getNumSamples());
+    bypassDelay.process (buffer, getLatencySamples());
 }
 
 void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings& settings) noexcept

@@ -1,36 +1,61 @@
 #include "presets/FileQuestion.h"
 
-juce::File askWithNativeDialog (const FileQuestion& question)
-{
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    // With no screen to show it on, JUCE's own dialog would still run its modal loop and
-    // wait forever for a click; treat the question as cancelled instead.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return {};
+#include <memory>
 
+namespace
+{
+void askAboutOverwriting (const juce::File& file, FileAnswer answer)
+{
+    // The words of JUCE's own file dialog, which asked this before the name was completed.
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                        TRANS ("File already exists"),
+                                        TRANS ("There's already a file called: FLNM").replace ("FLNM", file.getFullPathName())
+                                            + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                        TRANS ("Overwrite"), TRANS ("Cancel"), nullptr,
+                                        juce::ModalCallbackFunction::create ([file, answer] (int result)
+                                        {
+                                            answer (result != 0 ? file : juce::File());
+                                        }));
+}
+
+void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
+{
     // On Linux JUCE runs zenity or kdialog when one is installed and otherwise falls back to
     // its own file browser window; with zenity it also moves the process's working folder
     // to the starting folder and leaves it there, which a host would not expect.
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
-    juce::File answer;
+    auto chooser = std::make_shared<juce::FileChooser> (question.title, question.startingPoint, question.filePattern);
 
+    // Overwriting is asked about by the caller, once the name has its extension.
+    using Browser = juce::FileBrowserComponent;
+    const int flags = question.kind == FileQuestion::Kind::save ? Browser::saveMode | Browser::canSelectFiles
+                                                                : Browser::openMode | Browser::canSelectFiles;
+
+    chooser->launchAsync (flags, [chooser, answer, workingDirectory] (const juce::FileChooser& finished) mutable
     {
-        juce::FileChooser chooser (question.title, question.startingPoint, question.filePattern);
+        workingDirectory.setAsCurrentWorkingDirectory();
+        const auto result = finished.getResult();
 
-        const auto confirmed = question.kind == FileQuestion::Kind::save
-                                   ? chooser.browseForFileToSave (true)
-                                   : chooser.browseForFileToOpen();
+        // The chooser is still on the call stack: let it go once this message is done.
+        juce::MessageManager::callAsync ([done = std::move (chooser)] {});
+        answer (result);
+    });
+}
+} // namespace
 
-        if (confirmed)
-            answer = chooser.getResult();
+void askWithNativeDialog (const FileQuestion& question, FileAnswer answer)
+{
+    // With no screen to show it on, a dialog would wait forever for a click.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        answer ({});
+        return;
     }
 
-    workingDirectory.setAsCurrentWorkingDirectory();
-    return answer;
-   #else
-    juce::ignoreUnused (question);
-    return {};
-   #endif
+    if (question.kind == FileQuestion::Kind::overwrite)
+        askAboutOverwriting (question.startingPoint, std::move (answer));
+    else
+        askWithFileChooser (question, std::move (answer));
 }
 
 FileAsker& defaultFileAsker()

@@ -49,6 +49,7 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
     setTextWhenNoChoicesAvailable ("No Presets In Directory");
     onChange = [this] { loadSelectedPreset(); };
 
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     updateValueRefs();
     presetManager.parameters->state.addListener (this);
     refreshMenu();
@@ -56,7 +57,11 @@ PresetBox::PresetBox (ProcessorPresetManager& manager)
 
 PresetBox::~PresetBox()
 {
+    // Once this returns, no host thread can reach the box through the tree.
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     presetManager.parameters->state.removeListener (this);
+    presetManager.forgetListener (this);
+    catchUp.cancelPendingUpdate();
 }
 
 void PresetBox::refreshMenu()
@@ -128,6 +133,18 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host's save mirrors pending parameter values into the tree on its own thread.
+        // The preset properties are only ever written on the message thread.
+        if (property != presetManager.currentPresetId && property != presetManager.presetModifiedId)
+        {
+            parametersChangedElsewhere = true;
+            catchUp.triggerAsyncUpdate();
+        }
+        return;
+    }
+
     if (isLoadingPreset)
         return;
 
@@ -151,6 +168,15 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
 
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // Changes noted before the restore belonged to the tree it replaced.
+        parametersChangedElsewhere = false;
+        treeReplacedElsewhere = true;
+        catchUp.triggerAsyncUpdate();
+        return;
+    }
+
     updateValueRefs();
 
     // A host restoring a project replaces the tree without any property notification. During
@@ -159,21 +185,46 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
         showCurrentPreset();
 }
 
+void PresetBox::catchUpWithTree()
+{
+    // Host threads touch the tree only inside the processor's state calls, which hold the
+    // same lock.
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
+
+    if (treeReplacedElsewhere.exchange (false))
+    {
+        updateValueRefs();
+        showCurrentPreset();
+    }
+
+    if (parametersChangedElsewhere.exchange (false) && ! isMarkedModified())
+        presetModifiedValue = true;
+}
+
 void PresetBox::loadSelectedPreset()
 {
-    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
-
     const auto index = getSelectedItemIndex();
 
     if (index < 0)
         return;
 
-    juce::File file (presetManager.presetFiles[index]);
+    const juce::File file (presetManager.presetFiles[index]);
 
-    if (! file.existsAsFile())
-        file = presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...",
-                                           presetDirectory, "*" + presetExtension });
+    if (file.existsAsFile())
+        return loadPresetFile (file);
 
+    presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...", presetDirectory, "*" + presetExtension },
+                              [box = juce::Component::SafePointer<PresetBox> (this)] (const juce::File& chosen)
+                              {
+                                  if (box != nullptr)
+                                      box->loadPresetFile (chosen);
+                              });
+}
+
+void PresetBox::loadPresetFile (const juce::File& file)
+{
+    const juce::ScopedValueSetter<bool> loading (isLoadingPreset, true);
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
     auto& state = presetManager.parameters->state;
     const auto previousState = state;
     juce::MemoryBlock bytes;
@@ -193,8 +244,11 @@ void PresetBox::loadSelectedPreset()
 
 void PresetBox::savePreset()
 {
-    presetManager.savePresetInternal (this, {});
-    refreshMenu();
+    presetManager.savePresetInternal (this, {}, [box = juce::Component::SafePointer<PresetBox> (this)]
+    {
+        if (box != nullptr)
+            box->refreshMenu();
+    });
 }
 
 void PresetBox::deleteSelectedPreset()
@@ -209,6 +263,8 @@ void PresetBox::deleteSelectedPreset()
     // A preset still on disk keeps its name and modified mark.
     if (! file.existsAsFile() || ! file.deleteFile())
         return;
+
+    const juce::ScopedLock stateAccess (presetManager.processor.stateLock);
 
     presetModifiedValue = false;
     currentPresetValue = juce::String();

@@ -4,10 +4,16 @@
 
 #include "presets/ProcessorPresetManager.h"
 
+#include <atomic>
+
 /** The editor's preset selector. Its menu lists the preset folder, one submenu per
     subfolder; choosing an item loads that preset. It shows the current preset's name with
     "*" while the preset is marked modified, and it is what marks the preset modified when
-    anything else in the state tree changes. */
+    anything else in the state tree changes.
+
+    A host may save or restore the state on a thread of its own, and the tree tells its
+    listeners on that thread. The box then only notes what happened and catches up on the
+    message thread, the only thread that may touch it. */
 class PresetBox : public juce::ComboBox,
                   public juce::ValueTree::Listener
 {
@@ -30,6 +36,9 @@ public:
     /** Loads the selected item's preset; asks for a file when the item's file is gone. */
     void loadSelectedPreset();
 
+    /** Loads a preset file; a file that cannot be loaded changes nothing. */
+    void loadPresetFile (const juce::File& file);
+
     // The editor's preset buttons.
     void savePreset();
     void deleteSelectedPreset();
@@ -40,6 +49,8 @@ public:
     static constexpr juce::int64 maximumPresetFileSize = 16 * 1024 * 1024;
 
 private:
+    /** On the message thread: what the tree reported on another thread. */
+    void catchUpWithTree();
     void addFolder (juce::PopupMenu& menu, const juce::File& folder, int depth);
     void showCurrentPreset();
     juce::String selectedItemText() const;
@@ -52,6 +63,18 @@ private:
     juce::String presetExtension;
     juce::Value presetModifiedValue;
     juce::Value currentPresetValue;
+
+    // What the tree reported on another thread, for the message thread to catch up on.
+    std::atomic<bool> treeReplacedElsewhere { false };
+    std::atomic<bool> parametersChangedElsewhere { false };
+
+    /** Runs catchUpWithTree on the message thread; goes first, so nothing pending outlives the box. */
+    struct CatchUp : juce::AsyncUpdater
+    {
+        explicit CatchUp (PresetBox& b) : box (b) {}
+        void handleAsyncUpdate() override { box.catchUpWithTree(); }
+        PresetBox& box;
+    } catchUp { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

@@ -84,17 +84,67 @@ juce::File ProcessorPresetManager::suggestNewPresetFile() const
     return candidate;
 }
 
-void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file)
+void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file,
+                                                 std::function<void()> afterwards)
 {
-    if (file == juce::File())
+    if (file != juce::File())
     {
-        file = askForFile ({ FileQuestion::Kind::save, "Choose output file location...",
-                             suggestNewPresetFile(), "*" + presetExtension });
-
-        // A cancelled dialog leaves the name, the modified mark and the folder as they were.
-        if (file == juce::File())
-            return;
+        writePreset (excludedListener, file);
+        if (afterwards)
+            afterwards();
+        return;
     }
+
+    listenerOfPendingSave = excludedListener;
+    const juce::WeakReference<ProcessorPresetManager> manager (this);
+
+    // The end of a save, once the user has chosen (an empty file: cancelled, nothing changes).
+    auto finish = [manager, afterwards] (const juce::File& chosen)
+    {
+        if (manager == nullptr)
+            return;
+
+        if (chosen != juce::File())
+            manager->writePreset (manager->listenerOfPendingSave, chosen);
+
+        if (afterwards)
+            afterwards();
+    };
+
+    askForFile ({ FileQuestion::Kind::save, "Choose output file location...", suggestNewPresetFile(), "*" + presetExtension },
+                [manager, finish] (const juce::File& chosen)
+                {
+                    if (manager == nullptr)
+                        return;
+
+                    // The preset menu lists only files with the extension.
+                    const auto target = chosen == juce::File() ? chosen : manager->withPresetExtension (chosen);
+
+                    if (! target.existsAsFile())
+                        return finish (target);
+
+                    manager->askForFile ({ FileQuestion::Kind::overwrite, "File already exists", target, "*" + manager->presetExtension },
+                                         finish);
+                });
+}
+
+void ProcessorPresetManager::forgetListener (juce::ValueTree::Listener* listener) noexcept
+{
+    if (listenerOfPendingSave == listener)
+        listenerOfPendingSave = nullptr;
+}
+
+juce::File ProcessorPresetManager::withPresetExtension (const juce::File& file) const
+{
+    if (file.getFileName().endsWithIgnoreCase (presetExtension))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + presetExtension);
+}
+
+void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* excludedListener, const juce::File& file)
+{
+    const juce::ScopedLock stateAccess (processor.stateLock);
 
     // Mirror pending parameter changes into the tree first: mirrored later, inside
     // getStateInformation, they would mark the preset modified again on their way into the file.

@@ -17,11 +17,22 @@ public:
                             const juce::File& directory,
                             const juce::String& extension);
 
-    /** Saves the current state as a preset. With an empty file the user is asked for one.
-        If the user cancels, or the file cannot be written, nothing changes: the old file
-        stays whole and the name and modified mark keep their values. `excludedListener`
-        is not told about the name and modified-mark changes the save makes. */
-    void savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file);
+    /** Saves the current state as a preset. With an empty file the user is asked for one, and
+        the save happens once answered: a name without the preset extension gets it, and the
+        user is asked before an existing file is overwritten. If the user cancels, or the file
+        cannot be written, nothing changes: the old file stays whole and the name and modified
+        mark keep their values. `excludedListener` is not told about the name and
+        modified-mark changes the save makes. `afterwards` runs once the save is done or
+        cancelled, unless the manager is gone by then. */
+    void savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file,
+                             std::function<void()> afterwards = {});
+
+    /** A listener about to go away is no longer excluded from a save still waiting for the
+        user's answer. */
+    void forgetListener (juce::ValueTree::Listener* listener) noexcept;
+
+    /** The file with the preset extension added, unless its name ends in it already (in any case). */
+    juce::File withPresetExtension (const juce::File& file) const;
 
     /** "New Preset.rcp", or the first free "New Preset(n).rcp" in the preset folder. */
     juce::File suggestNewPresetFile() const;
@@ -38,5 +49,10 @@ public:
     FileAsker askForFile = defaultFileAsker();
 
 private:
+    void writePreset (juce::ValueTree::Listener* excludedListener, const juce::File& file);
+
+    juce::ValueTree::Listener* listenerOfPendingSave = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessorPresetManager)
     JUCE_DECLARE_NON_COPYABLE (ProcessorPresetManager)
 };

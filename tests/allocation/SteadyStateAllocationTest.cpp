@@ -1,6 +1,7 @@
 // processBlock in steady state makes no heap allocation, at every oversampling choice, mono
-// and stereo, while the parameters move between blocks (filter redesigns, gain ramps, glides)
-// and with host blocks shorter and longer than announced.
+// and stereo, while the parameters move between blocks (filter redesigns, gain ramps, glides),
+// with host blocks shorter and longer than announced, and when the oversampling choice
+// changes between blocks; nor does the host's bypass.
 #include "AllocationCounter.h"
 #include "engine/EngineFixture.h"
 
@@ -77,4 +78,44 @@ TEST (SteadyStateAllocation, ProcessBlockAllocatesNothing)
             }
             EXPECT_EQ (count, 0);
         }
+}
+
+TEST (SteadyStateAllocation, OversamplingChangesAndTheHostsBypassAllocateNothing)
+{
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String ("channels ") + juce::String (channels));
+        Engine engine (channels, 48000.0, 512, 0);
+        auto& processor = engine.processor;
+
+        std::mt19937 rng (9);
+        juce::MidiBuffer midi;
+        const int lengths[] = { 512, 200, 1300, 1, 512 };
+        std::vector<juce::AudioBuffer<float>> blocks;
+        for (int n : lengths)
+            blocks.emplace_back (channels, n);
+
+        // Every choice follows every other one, some while "poweR power" is on, and the
+        // host's bypass runs between them.
+        const int choices[] = { 3, 0, 2, 1, 3, 2, 0, 1, 0, 3, 1, 2, 3 };
+        long count = 0;
+        for (int round = 0; round < 60; ++round)
+        {
+            setParameters (processor, round / 2);
+            testutil::setReal (processor, "os", (float) choices[static_cast<size_t> (round) % std::size (choices)]);
+            testutil::setReal (processor, "poweR power", round % 7 == 3 ? 1.0f : 0.0f);
+            auto& block = blocks[static_cast<size_t> (round) % blocks.size()];
+            fill (block, rng);
+
+            AllocationCounter::start();
+            if (round % 5 == 4)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+            const long inBlock = AllocationCounter::stop();
+            if (round >= 2)
+                count += inBlock;
+        }
+        EXPECT_EQ (count, 0);
+    }
 }

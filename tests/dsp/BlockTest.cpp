@@ -60,7 +60,7 @@ Difference compareBlocksWithSamples (const Scenario<Model>& scenario, bool mono)
     std::size_t start = 0;
     for (int block = 0; start < left.size(); ++block)
     {
-        const auto n = std::min<std::size_t> (std::size_t (blockLengths[block % std::size (blockLengths)]), left.size() - start);
+        const auto n = std::min<std::size_t> (std::size_t (blockLengths[std::size_t (block) % std::size (blockLengths)]), left.size() - start);
         scenario.configure (perSample, block);
         scenario.configure (perBlock, block);
 

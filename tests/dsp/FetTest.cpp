@@ -13,17 +13,17 @@ template <typename T>
 class FetTest : public ::testing::Test
 {
 protected:
-    FetTest() { fet.init (44100.0f); }
+    FetTest() { compressor.init (44100.0f); }
 
     // Peak compressor with instant ballistics: the reduction follows the input.
     void configureInstant (typename Fet<T>::RatioType ratio)
     {
-        fet.setRatio (ratio);
-        fet.setAttack (Fet<T>::AttackInstant);
-        fet.setRelease (Fet<T>::ReleaseInstant);
+        compressor.setRatio (ratio);
+        compressor.setAttack (Fet<T>::AttackInstant);
+        compressor.setRelease (Fet<T>::ReleaseInstant);
     }
 
-    Fet<T> fet;
+    Fet<T> compressor;
 };
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (FetTest, SampleTypes);
@@ -31,7 +31,7 @@ TYPED_TEST_SUITE (FetTest, SampleTypes);
 TYPED_TEST (FetTest, InputGainGlidesTo6DbReaching99PercentWithin20Ms)
 {
     using T = TypeParam;
-    auto& fet = this->fet;
+    auto& fet = this->compressor;
     fet.setRatio (Fet<T>::Ratio1);
     fet.setInput (T (6));
 
@@ -87,11 +87,11 @@ TYPED_TEST (FetTest, Ratio4AtPlus6DbReducesBy4Point515DbOnEverySample)
 {
     using T = TypeParam;
     this->configureInstant (Fet<T>::Ratio4);
-    this->fet.setInput (T (0));
-    const auto trace = gainReductionTrace (this->fet, 2.0, -2.0, 44100);
+    this->compressor.setInput (T (0));
+    const auto trace = gainReductionTrace (this->compressor, 2.0, -2.0, 44100);
     const double expected = -0.75 * 20.0 * std::log10 (2.0); // -4.515
     for (int n = 4410; n < 44100; ++n) // once the 20 ms ratio glide has landed
-        ASSERT_NEAR (trace[n], expected, 4.515 * 1e-5) << n;
+        ASSERT_NEAR (trace[std::size_t (n)], expected, 4.515 * 1e-5) << n;
 }
 
 TYPED_TEST (FetTest, DriveSettingBlendsSaturationByGainReduction)

@@ -19,17 +19,17 @@ template <typename Model>
 class ModelTest : public ::testing::Test
 {
 protected:
-    using T = SampleOf<Model>;
+    using Sample = SampleOf<Model>;
 
     // Runs the programme through the model; returns the processed left channel.
-    static std::vector<T> run (Model& model, const StereoSignal& signal)
+    static std::vector<Sample> run (Model& model, const StereoSignal& signal)
     {
-        std::vector<T> out;
+        std::vector<Sample> out;
         out.reserve (signal.left.size());
         for (std::size_t n = 0; n < signal.left.size(); ++n)
         {
-            T left = T (signal.left[n]), right = T (signal.right[n]);
-            model.processStereo (left, right, T (0));
+            Sample left = Sample (signal.left[n]), right = Sample (signal.right[n]);
+            model.processStereo (left, right, Sample (0));
             out.push_back (left);
         }
         return out;

@@ -46,7 +46,7 @@ inline StereoSignal burstMix (int length, double sampleRate, double peak)
         { 20.0, 65.0, 60.0, 0.9, 1.0 },  { 31.0, 3300.0, 3.0, 0.4, 0.6 }, { 45.0, 220.0, 25.0, 1.0, 0.4 },
     };
 
-    StereoSignal signal { std::vector<double> (length, 0.0), std::vector<double> (length, 0.0) };
+    StereoSignal signal { std::vector<double> (std::size_t (length), 0.0), std::vector<double> (std::size_t (length), 0.0) };
     for (int n = 0; n < length; ++n)
     {
         const double tMs = 1000.0 * n / sampleRate;
@@ -57,8 +57,8 @@ inline StereoSignal burstMix (int length, double sampleRate, double peak)
             if (since < 0.0)
                 continue;
             const double value = peak * std::exp (-since / burst.decayMs) * std::sin (2.0 * pi * burst.frequencyHz * since * 0.001);
-            signal.left[n] += burst.gainLeft * value;
-            signal.right[n] += burst.gainRight * value;
+            signal.left[std::size_t (n)] += burst.gainLeft * value;
+            signal.right[std::size_t (n)] += burst.gainRight * value;
         }
     }
     return signal;
@@ -107,7 +107,7 @@ std::vector<double> gainReductionTrace (Model& model, double left, double right,
 {
     using T = SampleOf<Model>;
     std::vector<double> trace;
-    trace.reserve (length);
+    trace.reserve (std::size_t (length));
     for (int n = 0; n < length; ++n)
     {
         T l = T (left), r = T (right);

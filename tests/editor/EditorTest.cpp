@@ -29,7 +29,7 @@ struct EditorFixture : ::testing::Test
     static void click (juce::Button& b)
     {
         b.triggerClick();
-        runMessageLoop (30);
+        ASSERT_TRUE (runPendingMessages());
     }
 
     static juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods, int clicks)

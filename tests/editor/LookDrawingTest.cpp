@@ -8,6 +8,7 @@
 #include "editor/CustomLookAndFeel.h"
 #include "editor/FilmStripComponent.h"
 #include "editor/PresetLookAndFeel.h"
+#include "support/WaitFor.h"
 
 #include <functional>
 #include <memory>
@@ -405,7 +406,7 @@ TEST (LookButtons, PresetButtonWithoutImageDrawsNothingButStillClicks)
         for (int x = 0; x < 22; ++x)
             ASSERT_TRUE (isTransparent (snapshot, x, y));
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (testutil::runPendingMessages());
     EXPECT_EQ (clicks, 1);
 }
 
@@ -485,7 +486,7 @@ TEST (LookButtons, ClickingAToggleButtonFlipsIt)
     button.setBounds (0, 0, 70, 41);
     EXPECT_FALSE (button.getToggleState());
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (testutil::runPendingMessages());
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (frameShownBy (button.createComponentSnapshot (button.getLocalBounds()).getPixelAt (30, 20)), 1);
 }

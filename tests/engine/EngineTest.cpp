@@ -23,6 +23,40 @@ TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
     EXPECT_EQ (e.processor.currentOversamplingIndex, 2);
 }
 
+TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
+{
+    // The engine runs, then the host bypasses it in blocks both longer and shorter than the
+    // delay: the bypassed output continues the input's timeline, delayed by the latency.
+    const int lengths[] = { 300, 1, 2, 3, 256, 5, 64 };
+
+    for (int os = 0; os < 4; ++os)
+    {
+        SCOPED_TRACE (os);
+        Engine e (2, 48000.0, 256, os);
+        const int latency = e.processor.getLatencySamples();
+        EXPECT_EQ (latency, os == 0 ? 0 : (os == 1 ? 3 : 4));
+
+        const auto input = noise (2, 2000, 0.5f, 11);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> played (input);
+        juce::AudioBuffer<float> engineBlock (played.getArrayOfWritePointers(), 2, 0, 256);
+        e.processor.processBlock (engineBlock, midi);
+
+        int start = 256;
+        for (int round = 0; start < input.getNumSamples(); ++round)
+        {
+            const int n = juce::jmin (lengths[round % 7], input.getNumSamples() - start);
+            juce::AudioBuffer<float> piece (played.getArrayOfWritePointers(), 2, start, n);
+            e.processor.processBlockBypassed (piece, midi);
+            start += n;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 256; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (played.getSample (ch, i), input.getSample (ch, i - latency)) << "sample " << i;
+    }
+}
+
 TEST (Engine, LatencyFollowsTheOversamplingChoice)
 {
     // Recorded latencies of the half-band IIR cascades (maximum quality, fractional).
@@ -60,6 +94,55 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
     // The rebuild cleared the meters and every filter, so silence stays exactly silent.
     EXPECT_EQ (e.processor.meterLevels[2].primary.load(), 0.0f);
     EXPECT_EQ (peak (silence, 0, 0, 512), 0.0f);
+}
+
+TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
+{
+    // A change of "os" during playback switches to an oversampler made ready beforehand.
+    // The output must be, bit for bit, what the host gets by preparing the processor again
+    // at the new choice: the same cleared states, gains, glides and meters.
+    struct Step { int os; int length; bool power; };
+    const Step steps[] = { { 0, 256, false }, { 3, 256, false }, { 3, 100, false }, { 1, 256, false },
+                           { 2, 700, false }, { 0, 256, true },  { 3, 256, true },  { 3, 256, false },
+                           { 1, 1, false },   { 1, 256, false }, { 0, 256, false }, { 2, 256, false } };
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        Engine switched (channels, 44100.0, 256), prepared (channels, 44100.0, 256);
+
+        for (auto* e : { &switched, &prepared })
+        {
+            e->set ("knob1", 70.0f);
+            e->set ("knob5", 12.0f);
+            e->set ("knob8", 0.0f);
+        }
+
+        juce::MidiBuffer midi;
+        int index = 0;
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (index);
+            const auto input = noise (channels, step.length, 0.4f, static_cast<unsigned> (index++));
+            auto a = input, b = input;
+
+            for (auto* e : { &switched, &prepared })
+            {
+                e->set ("os", (float) step.os);
+                e->set ("poweR power", step.power ? 1.0f : 0.0f);
+            }
+
+            if (step.os != prepared.processor.currentOversamplingIndex)
+                prepared.processor.prepareToPlay (44100.0, 256);
+
+            switched.processor.processBlock (a, midi);
+            prepared.processor.processBlock (b, midi);
+
+            EXPECT_EQ (maxDifference (a, b), 0.0f);
+            EXPECT_EQ (switched.processor.getLatencySamples(), prepared.processor.getLatencySamples());
+            EXPECT_EQ (switched.processor.meterLevels[2].primary.load(), prepared.processor.meterLevels[2].primary.load());
+        }
+    }
 }
 
 TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseFuzzEnvironment();
     processor = new GuipluginAudioProcessor();
-    processor->presetManager->askForFile = [] (const FileQuestion&) { return juce::File(); };
+    processor->presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
     processor->getStateInformation (freshState);
     presetFile = processor->presetManager->presetDirectory.getChildFile ("Fuzz.rcp");
     presetFile.replaceWithData (freshState.getData(), freshState.getSize());

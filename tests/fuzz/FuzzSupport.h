@@ -14,6 +14,6 @@ inline void initialiseFuzzEnvironment()
 
     // Never shut down: libFuzzer ends the process with exit(), and tearing JUCE down from an
     // exit handler while the fuzzed objects still live would crash in the harness itself.
-    static juce::ScopedJuceInitialiser_GUI* keptAlive = nullptr;
-    keptAlive = new juce::ScopedJuceInitialiser_GUI();
+    static auto* keptAlive = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (keptAlive);
 }

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
 // path JUCE-based hosts take, and checks what a host sees.
 #include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,9 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
     EXPECT_EQ (d.name, "Tarvo2");
     EXPECT_FALSE (d.isInstrument);
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (d.version, "1.0.2");
+    }
 
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
@@ -254,6 +257,61 @@ TEST_P (HostedPlugin, RunsWithHostAutomationOnEveryBlock)
     plugin->releaseResources();
 }
 
+TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host offers no bypass of its own";
+
+    // Recorded latencies of the half-band IIR cascades, in host samples.
+    const int latencies[] = { 0, 3, 4, 4 };
+    constexpr int block = 128;
+
+    for (int os = 0; os < 4; ++os)
+    {
+        SCOPED_TRACE (os);
+        auto plugin = create (48000.0, block);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (48000.0, block);
+
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == "OverSampling")
+                p->setValueNotifyingHost ((float) os / 3.0f);
+
+        // The change reaches the plug-in with the next block; the new latency reaches the host
+        // through its message thread.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> first (2, block);
+        first.clear();
+        plugin->processBlock (first, midi);
+        EXPECT_TRUE (testutil::waitFor ([&] { return plugin->getLatencySamples() == latencies[os]; }, 2000));
+        const int latency = plugin->getLatencySamples();
+
+        // A continuous signal through the bypass; the first block may still reach the engine
+        // while the bypass itself travels to the plug-in, so the check starts after it.
+        constexpr int blocks = 8;
+        juce::AudioBuffer<float> input (2, blocks * block), output (2, blocks * block);
+        std::mt19937 rng (static_cast<unsigned> (os));
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (ch, i, noise (rng));
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> piece (2, block);
+            for (int ch = 0; ch < 2; ++ch)
+                piece.copyFrom (ch, 0, input, ch, b * block, block);
+            plugin->processBlockBypassed (piece, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, b * block, piece, ch, 0, block);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = block; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "sample " << i;
+    }
+}
+
 TEST_P (HostedPlugin, ManyInstancesComeAndGo)
 {
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> alive;
@@ -293,7 +351,7 @@ TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        testutil::runMessageLoop (300);
 
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);

@@ -1,7 +1,7 @@
 // The preset selector: menu building, loading, the modified mark and the button operations.
 // HOME is a temporary folder (TestMain.cpp).
 #include "presets/PresetBox.h"
-#include "support/ProcessorFixture.h"
+#include "support/PresetFolderFixture.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -27,21 +27,6 @@ juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
     setReal (source, "knob1", wetDry);
     source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
     return saveState (source);
-}
-
-/** Lets timers and asynchronous notifications run until `condition` holds or time runs out
-    (generously: under the sanitizers on a loaded machine the parameter timer may lag). */
-bool waitFor (const std::function<bool()>& condition)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + 10000; ! condition();)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        runMessageLoop (20);
-    }
-
-    return true;
 }
 
 /** "Sub{Item#1} Item#2": texts, item IDs and submenus depth first; disabled entries end in "!". */
@@ -96,29 +81,9 @@ private:
     juce::File file;
 };
 
-/** A processor on an empty preset folder (apart from Default.rcp), asking the test
-    instead of the user for files. */
-class PresetBoxTest : public ::testing::Test
+class PresetBoxTest : public PresetFolderTest
 {
 protected:
-    PresetBoxTest()
-    {
-        processor.presetManager->askForFile = [this] (const FileQuestion& q)
-        {
-            questions.push_back (q);
-            return answer;
-        };
-    }
-
-    bool wiped = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                     .getChildFile ("Norvale").deleteRecursively();
-    GuipluginAudioProcessor processor;
-    juce::File folder = processor.presetManager->presetDirectory;
-    // These tests look at a folder holding Default.rcp only (the factory presets have their own).
-    bool factoryRemoved = folder.getChildFile ("Factory").deleteRecursively();
-    std::vector<FileQuestion> questions;
-    juce::File answer;
-
     void write (const juce::String& relativePath, const juce::MemoryBlock& bytes)
     {
         const auto file = folder.getChildFile (relativePath);
@@ -137,11 +102,11 @@ protected:
             if (box.getItemText (i) == itemText)
                 box.setSelectedItemIndex (i, juce::sendNotificationAsync);
 
-        runMessageLoop (50);
+        ASSERT_TRUE (runPendingMessages());
     }
 
-    juce::String name() { return processor.parameters->state["Current_Selected_Preset"].toString(); }
-    bool modified() { return processor.parameters->state["Preset_Has_Been_Modified"]; }
+    juce::String name() { return property ("Current_Selected_Preset").toString(); }
+    bool modified() { return property ("Preset_Has_Been_Modified"); }
 };
 } // namespace
 
@@ -210,7 +175,7 @@ TEST_F (PresetBoxTest, EmptyFolderShowsItsMessagesAndTheButtonsDoNothing)
     box.selectNextPreset();
     box.selectPreviousPreset();
     box.deleteSelectedPreset();
-    runMessageLoop (50);
+    ASSERT_TRUE (runPendingMessages());
 
     EXPECT_EQ (box.getText(), "Gone");
     EXPECT_EQ (saveState (processor), before);
@@ -238,8 +203,10 @@ TEST_F (PresetBoxTest, ParameterChangeMarksThePresetAndChoosingItAgainReloadsIt)
     EXPECT_EQ (box.getText(), "A");
     EXPECT_FALSE (modified());
 
-    // Loading must not mark the preset once the parameter state catches up with the new tree.
-    runMessageLoop (700);
+    // Loading must not mark the preset once the parameter state catches up with the new tree
+    // (its timer would do this flush).
+    processor.parameters->copyState();
+    ASSERT_TRUE (runPendingMessages());
     EXPECT_EQ (box.getText(), "A");
     EXPECT_FALSE (modified());
 }
@@ -262,7 +229,7 @@ TEST_F (PresetBoxTest, DeletingTheSelectedPresetClearsTheName)
     choose (box, "A");
 
     box.deleteSelectedPreset();
-    runMessageLoop (50);
+    ASSERT_TRUE (runPendingMessages());
 
     EXPECT_FALSE (folder.getChildFile ("A.rcp").exists());
     EXPECT_EQ (box.getText(), "");
@@ -287,7 +254,7 @@ TEST_F (PresetBoxTest, ADeleteThatCannotRemoveTheFileKeepsNameAndMark)
         GTEST_SKIP() << "this file system cannot make a file undeletable";
 
     box.deleteSelectedPreset();
-    runMessageLoop (50);
+    ASSERT_TRUE (runPendingMessages());
 
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (box.getText(), "A");
@@ -326,7 +293,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapAround)
         box.setSelectedItemIndex (c.from, juce::dontSendNotification);
 
         (box.*c.operation)();
-        runMessageLoop (50);
+        ASSERT_TRUE (runPendingMessages());
 
         EXPECT_EQ (box.getText(), c.loaded);
         EXPECT_EQ (name(), c.loaded);
@@ -463,7 +430,8 @@ TEST_F (PresetBoxTest, SavingRightAfterAParameterChangeStoresAnUnmodifiedPreset)
     EXPECT_FALSE ((bool) tree["Preset_Has_Been_Modified"]);
     EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "knob1")["value"], 42.0, 1.0e-3);
 
-    runMessageLoop (700);
+    processor.parameters->copyState();   // what the parameter state's timer does
+    ASSERT_TRUE (runPendingMessages());
     EXPECT_EQ (box.getText(), "Fresh");
     EXPECT_FALSE (modified());
     EXPECT_NEAR (real (processor, "knob1"), 42.0f, 1.0e-3f);
@@ -480,9 +448,37 @@ TEST_F (PresetBoxTest, CancelledSaveLeavesTheBoxAsItWas)
 
     answer = juce::File();
     box.savePreset();
-    runMessageLoop (50);
+    ASSERT_TRUE (runPendingMessages());
 
     EXPECT_EQ (box.getText(), "A*");
     EXPECT_EQ (saveState (processor), before);
     EXPECT_EQ (describe (*box.getRootMenu()), "A#1 Default#2");
+}
+
+TEST_F (PresetBoxTest, AnswersArrivingAfterTheBoxClosedNeverReachIt)
+{
+    // The editor closes while the save and open questions wait for the person.
+    writePreset ("Gone", 50.0f);
+    answerLater = true;
+    answer = folder.getChildFile ("Late");
+    {
+        PresetBox box (manager);
+        box.savePreset();
+
+        ASSERT_TRUE (folder.getChildFile ("Gone.rcp").deleteFile());
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == "Gone")
+                box.setSelectedItemIndex (i, juce::sendNotificationSync);
+    }
+    ASSERT_EQ (pendingReplies.size(), 2u);
+    EXPECT_EQ (questions[1].kind, FileQuestion::Kind::open);
+
+    // The save still happens, for the processor; the load has no box left to run in.
+    for (auto& reply : pendingReplies)
+        reply();
+    ASSERT_TRUE (runPendingMessages());
+
+    EXPECT_TRUE (folder.getChildFile ("Late.rcp").existsAsFile());
+    EXPECT_EQ (name(), "Late");
+    EXPECT_FALSE (modified());
 }

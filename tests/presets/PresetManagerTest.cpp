@@ -1,6 +1,5 @@
 // Preset folder, default preset and saving. HOME is a temporary folder (TestMain.cpp).
-#include "support/ProcessorFixture.h"
-#include "presets/ProcessorPresetManager.h"
+#include "support/PresetFolderFixture.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -13,7 +12,7 @@ namespace
 {
 juce::File presetRoot()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Norvale");
+    return PresetFolderTest::presetRoot();
 }
 
 juce::File presetFolder()
@@ -66,30 +65,7 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-/** A processor on an empty preset folder (apart from Default.rcp), asking the test instead of the user for files. */
-class PresetManagerTest : public ::testing::Test
-{
-protected:
-    PresetManagerTest()
-    {
-        manager.askForFile = [this] (const FileQuestion& q)
-        {
-            questions.push_back (q);
-            return answer;
-        };
-    }
-
-    bool wiped = presetRoot().deleteRecursively();
-    GuipluginAudioProcessor processor;
-    ProcessorPresetManager& manager = *processor.presetManager;
-    juce::File folder = manager.presetDirectory;
-    // These tests look at a folder holding Default.rcp only (the factory presets have their own).
-    bool factoryRemoved = folder.getChildFile ("Factory").deleteRecursively();
-    std::vector<FileQuestion> questions;
-    juce::File answer;
-
-    juce::var property (const char* id) { return processor.parameters->state[id]; }
-};
+using PresetManagerTest = PresetFolderTest;
 } // namespace
 
 TEST (PresetFolder, FirstInstanceCreatesTheFolderAndTheDefaultPreset)
@@ -200,6 +176,97 @@ TEST_F (PresetManagerTest, CancelledSaveChangesNothing)
     EXPECT_EQ (namesIn (folder), filesBefore);
 }
 
+TEST_F (PresetManagerTest, ATypedNameGetsThePresetExtensionAndTheOverwriteQuestionUsesIt)
+{
+    // What the user typed into the save dialog, the file saved, and whether a file of that
+    // final name was there already (so the overwrite question is asked about it).
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+        bool existing;
+        bool overwrite;
+    };
+    const Case cases[] = {
+        { "My Drums", "My Drums.rcp", false, true },
+        { "Loud.rcp", "Loud.rcp", false, true },
+        { "X.RCP", "X.RCP", false, true },
+        { "notes.txt", "notes.txt.rcp", false, true },
+        { "Kick", "Kick.rcp", true, true },     // asked about Kick.rcp, and replaced
+        { "Snare", "Snare.rcp", true, false },  // asked about Snare.rcp, and kept
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto target = folder.getChildFile (c.saved);
+        const juce::MemoryBlock old ("old", 3);
+        if (c.existing)
+        {
+            ASSERT_TRUE (target.replaceWithData (old.getData(), old.getSize()));
+        }
+
+        processor.parameters->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+        questions.clear();
+        answer = folder.getChildFile (c.typed);
+        overwrite = c.overwrite;
+        manager.savePresetInternal (nullptr, {});
+
+        ASSERT_EQ (questions.size(), c.existing ? 2u : 1u);
+        if (c.existing)
+        {
+            EXPECT_EQ (questions[1].kind, FileQuestion::Kind::overwrite);
+            EXPECT_EQ (questions[1].startingPoint, target);
+        }
+
+        if (c.overwrite)
+        {
+            EXPECT_EQ (contentOf (target), saveState (processor));
+            EXPECT_EQ (property ("Current_Selected_Preset").toString(), target.getFileNameWithoutExtension());
+        }
+        else
+        {
+            EXPECT_EQ (contentOf (target), old);
+            EXPECT_EQ (property ("Current_Selected_Preset").toString(), "Before");
+        }
+
+        // A file named exactly as typed, without the extension, is never written.
+        if (! juce::String (c.typed).endsWithIgnoreCase (".rcp"))
+        {
+            EXPECT_FALSE (folder.getChildFile (c.typed).exists());
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, AnAnswerArrivingLaterSavesThenAndNotAfterTheManagerIsGone)
+{
+    // Nothing waits for the user: the save happens when the answer comes.
+    answerLater = true;
+    answer = folder.getChildFile ("Later");
+    bool finished = false;
+    manager.savePresetInternal (nullptr, {}, [&] { finished = true; });
+
+    ASSERT_EQ (pendingReplies.size(), 1u);
+    EXPECT_FALSE (folder.getChildFile ("Later.rcp").exists());
+    EXPECT_FALSE (finished);
+
+    pendingReplies[0]();
+    EXPECT_TRUE (folder.getChildFile ("Later.rcp").existsAsFile());
+    EXPECT_TRUE (finished);
+
+    // An answer to a processor that is gone does nothing.
+    pendingReplies.clear();
+    {
+        GuipluginAudioProcessor shortLived;
+        shortLived.presetManager->askForFile = processor.presetManager->askForFile;
+        shortLived.presetManager->savePresetInternal (nullptr, {}, [&] { ADD_FAILURE() << "ran after the manager went"; });
+    }
+    ASSERT_EQ (pendingReplies.size(), 1u);
+    answer = folder.getChildFile ("Gone");
+    pendingReplies[0]();
+    EXPECT_FALSE (folder.getChildFile ("Gone.rcp").exists());
+}
+
 TEST_F (PresetManagerTest, SavingOverALongerFileLeavesExactlyTheNewStream)
 {
     const auto target = folder.getChildFile ("Long.rcp");
@@ -265,40 +332,56 @@ TEST (PresetFileQuestion, DefaultAskerCancelsAtOnceWithoutADisplay)
 
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
 
-    for (const auto kind : { FileQuestion::Kind::save, FileQuestion::Kind::open })
-        EXPECT_EQ (defaultFileAsker() ({ kind, "Question", presetFolder(), "*.rcp" }), juce::File());
+    for (const auto kind : { FileQuestion::Kind::save, FileQuestion::Kind::open, FileQuestion::Kind::overwrite })
+    {
+        int answers = 0;
+        juce::File given = presetFolder();
+        defaultFileAsker() ({ kind, "Question", presetFolder(), "*.rcp" }, [&] (const juce::File& f) { given = f; ++answers; });
+        EXPECT_EQ (answers, 1);
+        EXPECT_EQ (given, juce::File());
+    }
 
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 }
 
-TEST (PresetFileQuestion, DefaultAskerRunsJucesOwnDialogModallyWhenNoNativeToolExists)
+TEST (PresetFileQuestion, DefaultAskerShowsJucesOwnWindowsWithoutAModalLoop)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "zenity or kdialog would show the dialog and wait for a person";
 
-    /** Plays the person: confirms whichever dialog is modal once it appears. */
-    struct Confirmer : juce::Timer
-    {
-        juce::String seenTitle;
+    const auto suggested = presetFolder().getChildFile ("New Preset.rcp");
 
-        void timerCallback() override
-        {
-            if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            {
-                seenTitle = modal->getName();
-                modal->exitModalState (1);
-                stopTimer();
-            }
-        }
+    struct Case
+    {
+        FileQuestion::Kind kind;
+        const char* title;
+        int button;   // what the person does: 1 confirms, 0 cancels
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { FileQuestion::Kind::save, "Choose output file location...", 1, suggested },
+        { FileQuestion::Kind::overwrite, "File already exists", 1, suggested },
+        { FileQuestion::Kind::overwrite, "File already exists", 0, juce::File() },
     };
 
-    const auto suggested = presetFolder().getChildFile ("New Preset.rcp");
-    Confirmer confirmer;
-    confirmer.startTimer (50);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        bool answered = false;
+        juce::File given;
 
-    EXPECT_EQ (defaultFileAsker() ({ FileQuestion::Kind::save, "Choose output file location...", suggested, "*.rcp" }),
-               suggested);
-    EXPECT_EQ (confirmer.seenTitle, "Choose output file location...");
+        // The question returns at once; the window waits on the message thread.
+        defaultFileAsker() ({ c.kind, c.title, suggested, "*.rcp" }, [&] (const juce::File& f) { given = f; answered = true; });
+        EXPECT_FALSE (answered);
+
+        juce::Component* shown = nullptr;
+        ASSERT_TRUE (waitFor ([&] { return (shown = juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+        EXPECT_EQ (shown->getName(), c.title);
+
+        shown->exitModalState (c.button);
+        ASSERT_TRUE (waitFor ([&] { return answered; }));
+        EXPECT_EQ (given, c.expected);
+    }
 }

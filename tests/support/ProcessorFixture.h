@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ inline void setReal (GuipluginAudioProcessor& p, const juce::String& id, float v
 inline float real (GuipluginAudioProcessor& p, const juce::String& id)
 {
     return p.parameters->getRawParameterValue (id)->load();
-}
-
-/** Lets JUCE's timers (such as the parameter state's mirror into its tree) run. */
-inline void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 inline juce::MemoryBlock saveState (GuipluginAudioProcessor& p)

@@ -4,7 +4,28 @@
 
 #include "editor/PluginEditor.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+
+namespace
+{
+/** The whole text as a finite number, or false. */
+bool parseNumber (const juce::String& text, float& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return false;
+
+    char* end = nullptr;
+    const double parsed = std::strtod (trimmed.toRawUTF8(), &end);
+    if (end == nullptr || *end != '\0' || ! std::isfinite (parsed))
+        return false;
+
+    value = static_cast<float> (parsed);
+    return std::isfinite (value);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -41,8 +62,9 @@ int main (int argc, char** argv)
         }
         else if (args[i] == "--meter" && i + 2 < args.size())
         {
-            meter[0] = args[++i].getFloatValue();
-            meter[1] = args[++i].getFloatValue();
+            for (auto& level : meter)
+                if (! parseNumber (args[++i], level))
+                    return fail ("--meter needs two numbers, not " + args[i].quoted());
         }
         else if (args[i] == "--bubble" && i + 1 < args.size())
         {
@@ -50,7 +72,9 @@ int main (int argc, char** argv)
         }
         else if (args[i] == "--scale" && i + 1 < args.size())
         {
-            scale = juce::jlimit (0.25f, 4.0f, args[++i].getFloatValue());
+            if (! parseNumber (args[++i], scale))
+                return fail ("--scale needs a number, not " + args[i].quoted());
+            scale = juce::jlimit (0.25f, 4.0f, scale);
         }
         else
         {
