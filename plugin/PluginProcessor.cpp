@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PluginEditor.h"
 #include "presets/ProcessorPresetManager.h"
@@ -26,13 +27,22 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
         f.setCoefficients (Designs::makeFirstOrderHighPass (44100.0, 300.0f));
 
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
-    widthRange = parameters->getParameterRange ("knob11");
+    widthRange = parameters->getParameterRange (Params::width);
 
-    for (int i = 0; i < 11; ++i)
-        raw.knob[i] = parameters->getRawParameterValue ("knob" + juce::String (i + 1));
-    raw.h1h2 = parameters->getRawParameterValue ("H1H2 power");
-    raw.power = parameters->getRawParameterValue ("poweR power");
-    raw.oversampling = parameters->getRawParameterValue ("os");
+    raw.wetDry = parameters->getRawParameterValue (Params::wetDry);
+    raw.inputGain = parameters->getRawParameterValue (Params::inputGain);
+    raw.mudCut = parameters->getRawParameterValue (Params::mudCut);
+    raw.heat = parameters->getRawParameterValue (Params::heat);
+    raw.pop = parameters->getRawParameterValue (Params::pop);
+    raw.crush = parameters->getRawParameterValue (Params::crush);
+    raw.outputGain = parameters->getRawParameterValue (Params::outputGain);
+    raw.boom = parameters->getRawParameterValue (Params::boom);
+    raw.thump = parameters->getRawParameterValue (Params::thump);
+    raw.airz = parameters->getRawParameterValue (Params::airz);
+    raw.width = parameters->getRawParameterValue (Params::width);
+    raw.h1h2 = parameters->getRawParameterValue (Params::h1h2);
+    raw.power = parameters->getRawParameterValue (Params::power);
+    raw.oversampling = parameters->getRawParameterValue (Params::oversampling);
 
     presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
 }

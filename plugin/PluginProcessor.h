@@ -10,6 +10,7 @@
 #include "engine/BoomLadder.h"
 #include "engine/BypassDelay.h"
 #include "engine/LevelMeters.h"
+#include "state/ParameterIds.h"
 
 #include <array>
 #include <atomic>
@@ -181,7 +182,17 @@ private:
 
     struct ParameterValues
     {
-        std::atomic<float>* knob[11] {};
+        std::atomic<float>* wetDry = nullptr;
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* mudCut = nullptr;
+        std::atomic<float>* heat = nullptr;
+        std::atomic<float>* pop = nullptr;
+        std::atomic<float>* crush = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* boom = nullptr;
+        std::atomic<float>* thump = nullptr;
+        std::atomic<float>* airz = nullptr;
+        std::atomic<float>* width = nullptr;
         std::atomic<float>* h1h2 = nullptr;
         std::atomic<float>* power = nullptr;
         std::atomic<float>* oversampling = nullptr;

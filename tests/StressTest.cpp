@@ -4,6 +4,7 @@
 // prepareToPlay at any point. Run under the sanitizers in CI, this catches out-of-bounds
 // access; here it checks the output stays finite for finite input.
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
 {
@@ -30,7 +31,7 @@ TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
                     parameter->setValueNotifyingHost (uniform (0.0f, 1.0f));
 
             if (blockIndex % 5 == 0)
-                testutil::param (p, "os").setValueNotifyingHost (uniform (0.0f, 1.0f));
+                testutil::param (p, Params::oversampling).setValueNotifyingHost (uniform (0.0f, 1.0f));
 
             switch (rng() % 40)
             {

@@ -2,6 +2,7 @@
 // saves and restores state and runs JUCE's timers; a host may also save and restore from a
 // thread of its own while the editor is open. Meant to run under ThreadSanitizer.
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PluginEditor.h"
 
@@ -60,7 +61,7 @@ TEST (Threads, MessageThreadWorkWhileAudioRuns)
                     parameter->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (rng));
 
             if (round % 10 == 0)
-                testutil::param (p, "os").setValueNotifyingHost ((float) (round / 10 % 4) / 3.0f);
+                testutil::param (p, Params::oversampling).setValueNotifyingHost ((float) (round / 10 % 4) / 3.0f);
 
             const auto state = testutil::saveState (p);
             if (round % 3 == 0)
@@ -87,7 +88,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
     p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
     // A second preset so stepping through presets loads real files.
-    testutil::setReal (p, "knob4", 1.7f);
+    testutil::setReal (p, Params::heat, 1.7f);
     p.presetManager->savePresetInternal (nullptr, p.presetManager->presetDirectory.getChildFile ("Hot.rcp"));
 
     {
@@ -100,7 +101,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
             ASSERT_NE (ours, nullptr);
 
             ours->presetBox.selectNextPreset();
-            testutil::setReal (p, "knob5", (float) (round % 5) * 6.0f);
+            testutil::setReal (p, Params::pop, (float) (round % 5) * 6.0f);
             testutil::runMessageLoop (60);   // meter timers, the parameter state's timer, async loads
 
             (void) ours->createComponentSnapshot (ours->getLocalBounds());
@@ -151,7 +152,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
         std::mt19937 rng (3);
         for (int round = 0; ! hostDone.load(); ++round)
         {
-            testutil::setReal (p, "knob4", std::uniform_real_distribution<float> (1.0f, 2.0f) (rng));
+            testutil::setReal (p, Params::heat, std::uniform_real_distribution<float> (1.0f, 2.0f) (rng));
             testutil::runMessageLoop (2);
             juce::ignoreUnused (box.getText());
         }
@@ -169,7 +170,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
     // A host save mirrors a knob move into the tree on its own thread; the box marks it.
     std::thread ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); }).join();
     ASSERT_TRUE (testutil::waitFor ([&] { return box.getText() == "Plain"; }));
-    testutil::setReal (p, "knob5", 7.0f);
+    testutil::setReal (p, Params::pop, 7.0f);
     std::thread ([&] { testutil::saveState (p); }).join();
     EXPECT_EQ (box.getText(), "Plain");
     EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "*"; }));

@@ -5,6 +5,7 @@
 //
 // usage: tarvo2_fixed_render [os index 0-3, default 3] [blocks, default 200] [mono]
 #include "PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +31,10 @@ int main (int argc, char** argv)
     layout.outputBuses.add (set);
     p.setBusesLayout (layout);
 
-    auto* os = p.parameters->getParameter ("os");
+    auto* os = p.parameters->getParameter (Params::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) index));
-    p.parameters->getParameter ("knob5")->setValueNotifyingHost (0.6f);   // some compression
-    p.parameters->getParameter ("knob4")->setValueNotifyingHost (0.4f);   // Heat on
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);   // some compression
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);   // Heat on
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
 

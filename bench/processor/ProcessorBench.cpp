@@ -4,6 +4,7 @@
 // On a busy machine: --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // (the table then takes the medians).
 #include "NaiveChain.h"
+#include "state/ParameterIds.h"
 
 #include "PluginProcessor.h"
 
@@ -60,10 +61,10 @@ void ProcessBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     GuipluginAudioProcessor p;
-    auto* os = p.parameters->getParameter ("os");
+    auto* os = p.parameters->getParameter (Params::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
-    p.parameters->getParameter ("knob5")->setValueNotifyingHost (0.6f);   // some compression
-    p.parameters->getParameter ("knob4")->setValueNotifyingHost (0.4f);   // Heat on
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);   // some compression
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);   // Heat on
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
     juce::MidiBuffer midi;
@@ -127,7 +128,7 @@ public:
     void printSummary() const
     {
         const char* names[] = { "off", "2x", "4x", "8x" };
-        std::printf ("\n%-4s %16s %16s %8s\n", "os", "processBlock", "naive chain", "ratio");
+        std::printf ("\n%-4s %16s %16s %8s\n", Params::oversampling, "processBlock", "naive chain", "ratio");
 
         for (int index = 0; index < 4; ++index)
         {

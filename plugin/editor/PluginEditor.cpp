@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PictureCache.h"
 
@@ -104,13 +105,14 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto id = "knob" + juce::String ((int) i + 1);
+        const auto* id = Params::knobs[i];
+        jassert (state.getParameter (id) != nullptr);   // every control has its parameter
         if (state.getParameter (id) != nullptr)
             sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *knobs[i]);
     }
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        if (auto* parameter = state.getParameter ("knob" + juce::String ((int) i + 1)))
+        if (auto* parameter = state.getParameter (Params::knobs[i]))
             valueBubble.watch (*knobs[i], parameter->getParameterID(), parameter->getName (64));
 
     // JUCE's slider attachment makes a double-click return the parameter's default; this face
@@ -118,10 +120,13 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     for (size_t i = 0; i < knobs.size(); ++i)
         applyDoubleClickValue (*knobs[i], knobPlaces[i].doubleClickSetsOne);
 
-    for (auto [id, button] : { std::pair<const char*, juce::Button*> { "H1H2 power", &h1h2Button },
-                               std::pair<const char*, juce::Button*> { "poweR power", &powerButton } })
+    for (auto [id, button] : { std::pair<const char*, juce::Button*> { Params::h1h2, &h1h2Button },
+                               std::pair<const char*, juce::Button*> { Params::power, &powerButton } })
+    {
+        jassert (state.getParameter (id) != nullptr);
         if (state.getParameter (id) != nullptr)
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *button));
+    }
 
     setResizable (false, false);
     setSize ((int) (1200.0f / guiScale), (int) (464.0f / guiScale));

@@ -1,4 +1,5 @@
 #include "editor/ValueText.h"
+#include "state/ParameterIds.h"
 
 #include <cmath>
 
@@ -15,17 +16,17 @@ struct Format
 // Percent and hertz in whole numbers; gains in tenths of a dB; the unitless shape controls
 // (Heat, Thump, Airz, Width) in hundredths, Pop's threshold and Crush's drive in tenths.
 constexpr Format formats[] = {
-    { "knob1", 0, "%", false },     // Wet/Dry
-    { "knob2", 1, "dB", true },     // Input Gain
-    { "knob3", 0, "Hz", false },    // Mud Cut
-    { "knob4", 2, "", false },      // Heat
-    { "knob5", 1, "dB", false },    // Pop (the compressor threshold below 0 dB)
-    { "knob6", 1, "", false },      // Crush
-    { "knob7", 1, "dB", true },     // Output Gain
-    { "knob8", 1, "dB", true },     // Boom
-    { "knob9", 2, "", false },      // Thump
-    { "knob10", 2, "", false },     // Airz
-    { "knob11", 2, "", false },     // Width
+    { Params::wetDry, 0, "%", false },     // Wet/Dry
+    { Params::inputGain, 1, "dB", true },     // Input Gain
+    { Params::mudCut, 0, "Hz", false },    // Mud Cut
+    { Params::heat, 2, "", false },      // Heat
+    { Params::pop, 1, "dB", false },    // Pop (the compressor threshold below 0 dB)
+    { Params::crush, 1, "", false },      // Crush
+    { Params::outputGain, 1, "dB", true },     // Output Gain
+    { Params::boom, 1, "dB", true },     // Boom
+    { Params::thump, 2, "", false },      // Thump
+    { Params::airz, 2, "", false },     // Airz
+    { Params::width, 2, "", false },     // Width
 };
 
 juce::String number (double value, int decimals, bool withSign)
@@ -52,7 +53,7 @@ juce::String describeControlValue (const juce::String& parameterId, const juce::
             continue;
 
         // Output Gain's bottom end silences the wet path.
-        if (parameterId == "knob7" && value <= -100.0)
+        if (parameterId == Params::outputGain && value <= -100.0)
             return name + " -inf dB";
 
         const auto text = name + " " + number (value, f.decimals, f.signedGain);

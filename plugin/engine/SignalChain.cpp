@@ -143,17 +143,17 @@ void GuipluginAudioProcessor::clearFilterStates() noexcept
 GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readSettings() const noexcept
 {
     BlockSettings s {};
-    s.wetDry = raw.knob[0]->load();
-    s.inputGainDb = raw.knob[1]->load();
-    s.mudCut = raw.knob[2]->load();
-    s.heat = raw.knob[3]->load();
-    s.pop = raw.knob[4]->load();
-    s.crush = raw.knob[5]->load();
-    s.outputGainDb = raw.knob[6]->load();
-    s.boomDb = raw.knob[7]->load();
-    s.thump = raw.knob[8]->load();
-    s.airz = raw.knob[9]->load();
-    s.width = raw.knob[10]->load();
+    s.wetDry = raw.wetDry->load();
+    s.inputGainDb = raw.inputGain->load();
+    s.mudCut = raw.mudCut->load();
+    s.heat = raw.heat->load();
+    s.pop = raw.pop->load();
+    s.crush = raw.crush->load();
+    s.outputGainDb = raw.outputGain->load();
+    s.boomDb = raw.boom->load();
+    s.thump = raw.thump->load();
+    s.airz = raw.airz->load();
+    s.width = raw.width->load();
     s.h1h2 = raw.h1h2->load() != 0.0f;
     return s;
 }

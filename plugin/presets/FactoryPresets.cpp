@@ -1,4 +1,5 @@
 #include "presets/FactoryPresets.h"
+#include "state/ParameterIds.h"
 
 const char* const factoryFolderName = "Factory";
 
@@ -6,20 +7,20 @@ const std::vector<FactoryPreset>& factoryPresets()
 {
     // Values chosen by rendering program material through each (scripts/measure-presets.sh).
     static const std::vector<FactoryPreset> presets {
-        { "Drum Bus Glue", { { "knob5", 18.0 }, { "knob6", 2.0 }, { "knob4", 1.3 }, { "knob9", 1.4 },
-                             { "knob10", 1.3 }, { "knob3", 30.0 }, { "knob7", -5.0 }, { "os", 1.0 } } },
-        { "Vocal Presence", { { "knob3", 80.0 }, { "knob5", 16.0 }, { "knob6", 1.0 }, { "knob4", 1.2 },
-                              { "knob10", 2.2 }, { "knob7", -2.0 }, { "os", 1.0 } } },
-        { "Bass Weight", { { "knob3", 25.0 }, { "knob9", 2.0 }, { "knob8", 0.0 }, { "knob5", 14.0 },
-                           { "knob4", 1.4 }, { "knob11", 1.6 }, { "knob7", -7.0 }, { "os", 1.0 } } },
-        { "Parallel Smash", { { "knob1", 40.0 }, { "knob5", 30.0 }, { "knob6", 8.0 }, { "knob4", 1.8 },
-                              { "knob7", -5.0 }, { "os", 1.0 } } },
-        { "Master Bus Polish", { { "knob5", 12.0 }, { "knob7", -2.5 }, { "knob9", 1.15 }, { "knob10", 1.25 },
-                                 { "knob11", 2.5 }, { "os", 2.0 } } },
-        { "Lo-Fi Crush", { { "knob6", 10.0 }, { "knob4", 2.0 }, { "H1H2 power", 1.0 }, { "knob3", 80.0 },
-                           { "knob5", 20.0 }, { "knob7", -8.0 } } },
-        { "Wide Pad", { { "knob11", 3.4 }, { "knob10", 1.8 }, { "knob5", 6.0 }, { "knob3", 40.0 }, { "os", 1.0 } } },
-        { "Clean Level Trim", { { "knob7", -3.0 } } },
+        { "Drum Bus Glue", { { Params::pop, 18.0 }, { Params::crush, 2.0 }, { Params::heat, 1.3 }, { Params::thump, 1.4 },
+                             { Params::airz, 1.3 }, { Params::mudCut, 30.0 }, { Params::outputGain, -5.0 }, { Params::oversampling, 1.0 } } },
+        { "Vocal Presence", { { Params::mudCut, 80.0 }, { Params::pop, 16.0 }, { Params::crush, 1.0 }, { Params::heat, 1.2 },
+                              { Params::airz, 2.2 }, { Params::outputGain, -2.0 }, { Params::oversampling, 1.0 } } },
+        { "Bass Weight", { { Params::mudCut, 25.0 }, { Params::thump, 2.0 }, { Params::boom, 0.0 }, { Params::pop, 14.0 },
+                           { Params::heat, 1.4 }, { Params::width, 1.6 }, { Params::outputGain, -7.0 }, { Params::oversampling, 1.0 } } },
+        { "Parallel Smash", { { Params::wetDry, 40.0 }, { Params::pop, 30.0 }, { Params::crush, 8.0 }, { Params::heat, 1.8 },
+                              { Params::outputGain, -5.0 }, { Params::oversampling, 1.0 } } },
+        { "Master Bus Polish", { { Params::pop, 12.0 }, { Params::outputGain, -2.5 }, { Params::thump, 1.15 }, { Params::airz, 1.25 },
+                                 { Params::width, 2.5 }, { Params::oversampling, 2.0 } } },
+        { "Lo-Fi Crush", { { Params::crush, 10.0 }, { Params::heat, 2.0 }, { Params::h1h2, 1.0 }, { Params::mudCut, 80.0 },
+                           { Params::pop, 20.0 }, { Params::outputGain, -8.0 } } },
+        { "Wide Pad", { { Params::width, 3.4 }, { Params::airz, 1.8 }, { Params::pop, 6.0 }, { Params::mudCut, 40.0 }, { Params::oversampling, 1.0 } } },
+        { "Clean Level Trim", { { Params::outputGain, -3.0 } } },
     };
     return presets;
 }

@@ -4,6 +4,7 @@
 // changes between blocks; nor does the host's bypass.
 #include "AllocationCounter.h"
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 #include <memory>
 #include <random>
@@ -14,18 +15,18 @@ namespace
 void setParameters (GuipluginAudioProcessor& p, int step)
 {
     const bool odd = step % 2 == 1;
-    testutil::setReal (p, "knob1", odd ? 70.0f : 100.0f);   // Wet/Dry
-    testutil::setReal (p, "knob2", odd ? 6.0f : 0.0f);      // Input Gain
-    testutil::setReal (p, "knob3", odd ? 60.0f : 25.0f);    // Mud Cut
-    testutil::setReal (p, "knob4", odd ? 1.6f : 1.2f);      // Heat
-    testutil::setReal (p, "knob5", odd ? 24.0f : 10.0f);    // Pop
-    testutil::setReal (p, "knob6", odd ? 8.0f : 2.0f);      // Crush
-    testutil::setReal (p, "knob7", odd ? -3.0f : 0.0f);     // Output Gain
-    testutil::setReal (p, "knob8", odd ? 6.0f : -20.0f);    // Boom
-    testutil::setReal (p, "knob9", odd ? 2.2f : 1.3f);      // Thump
-    testutil::setReal (p, "knob10", odd ? 3.0f : 1.5f);     // Airz
-    testutil::setReal (p, "knob11", odd ? 3.2f : 1.7f);     // Width
-    testutil::setReal (p, "H1H2 power", odd ? 1.0f : 0.0f);
+    testutil::setReal (p, Params::wetDry, odd ? 70.0f : 100.0f);   // Wet/Dry
+    testutil::setReal (p, Params::inputGain, odd ? 6.0f : 0.0f);      // Input Gain
+    testutil::setReal (p, Params::mudCut, odd ? 60.0f : 25.0f);    // Mud Cut
+    testutil::setReal (p, Params::heat, odd ? 1.6f : 1.2f);      // Heat
+    testutil::setReal (p, Params::pop, odd ? 24.0f : 10.0f);    // Pop
+    testutil::setReal (p, Params::crush, odd ? 8.0f : 2.0f);      // Crush
+    testutil::setReal (p, Params::outputGain, odd ? -3.0f : 0.0f);     // Output Gain
+    testutil::setReal (p, Params::boom, odd ? 6.0f : -20.0f);    // Boom
+    testutil::setReal (p, Params::thump, odd ? 2.2f : 1.3f);      // Thump
+    testutil::setReal (p, Params::airz, odd ? 3.0f : 1.5f);     // Airz
+    testutil::setReal (p, Params::width, odd ? 3.2f : 1.7f);     // Width
+    testutil::setReal (p, Params::h1h2, odd ? 1.0f : 0.0f);
 }
 
 void fill (juce::AudioBuffer<float>& b, std::mt19937& rng)
@@ -102,8 +103,8 @@ TEST (SteadyStateAllocation, OversamplingChangesAndTheHostsBypassAllocateNothing
         for (int round = 0; round < 60; ++round)
         {
             setParameters (processor, round / 2);
-            testutil::setReal (processor, "os", (float) choices[static_cast<size_t> (round) % std::size (choices)]);
-            testutil::setReal (processor, "poweR power", round % 7 == 3 ? 1.0f : 0.0f);
+            testutil::setReal (processor, Params::oversampling, (float) choices[static_cast<size_t> (round) % std::size (choices)]);
+            testutil::setReal (processor, Params::power, round % 7 == 3 ? 1.0f : 0.0f);
             auto& block = blocks[static_cast<size_t> (round) % blocks.size()];
             fill (block, rng);
 

@@ -11,6 +11,7 @@
 //                   tarvo2-snapshot defaults-x2.png --scale 2
 // Remake them with those commands (and look at them) when the art is meant to change.
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PluginEditor.h"
 
@@ -53,11 +54,11 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
 {
     const Look looks[] = {
         { "defaults.png", {}, 0.0f, 0.0f },
-        { "knobs-top.png", { { "knob1", 100.0f }, { "knob2", 24.0f }, { "knob3", 80.0f }, { "knob4", 2.0f },
-                             { "knob5", 36.0f }, { "knob6", 10.0f }, { "knob7", 0.0f }, { "knob8", 20.0f },
-                             { "knob9", 2.5f }, { "knob10", 3.6f }, { "knob11", 3.6f } }, 0.0f, 0.0f },
-        { "meters-lit.png", { { "knob1", 37.0f }, { "knob4", 1.45f }, { "knob10", 2.2f }, { "knob2", -20.0f },
-                              { "H1H2 power", 1.0f } }, 0.62f, 1.3f },
+        { "knobs-top.png", { { Params::wetDry, 100.0f }, { Params::inputGain, 24.0f }, { Params::mudCut, 80.0f }, { Params::heat, 2.0f },
+                             { Params::pop, 36.0f }, { Params::crush, 10.0f }, { Params::outputGain, 0.0f }, { Params::boom, 20.0f },
+                             { Params::thump, 2.5f }, { Params::airz, 3.6f }, { Params::width, 3.6f } }, 0.0f, 0.0f },
+        { "meters-lit.png", { { Params::wetDry, 37.0f }, { Params::heat, 1.45f }, { Params::airz, 2.2f }, { Params::inputGain, -20.0f },
+                              { Params::h1h2, 1.0f } }, 0.62f, 1.3f },
     };
     const auto folder = juce::File (TARVO2_TESTS_DIR).getChildFile ("editor/looks");
 

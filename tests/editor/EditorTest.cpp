@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PluginEditor.h"
 
@@ -102,16 +103,16 @@ TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
 TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
 {
     open();
-    setReal (processor, "knob1", 40.0f);
-    setReal (processor, "knob3", 50.0f);
-    setReal (processor, "knob5", 20.0f);
-    setReal (processor, "knob6", 5.0f);
-    setReal (processor, "knob11", 3.0f);
+    setReal (processor, Params::wetDry, 40.0f);
+    setReal (processor, Params::mudCut, 50.0f);
+    setReal (processor, Params::pop, 20.0f);
+    setReal (processor, Params::crush, 5.0f);
+    setReal (processor, Params::width, 3.0f);
 
     struct Case { int knob; const char* id; float before; float after; };
     const Case cases[] = {
-        { 0, "knob1", 40.0f, 1.0f }, { 4, "knob5", 20.0f, 1.0f }, { 5, "knob6", 5.0f, 1.0f },
-        { 2, "knob3", 50.0f, 50.0f }, { 10, "knob11", 3.0f, 3.0f }, { 3, "knob4", 1.0f, 1.0f },
+        { 0, Params::wetDry, 40.0f, 1.0f }, { 4, Params::pop, 20.0f, 1.0f }, { 5, Params::crush, 5.0f, 1.0f },
+        { 2, Params::mudCut, 50.0f, 50.0f }, { 10, Params::width, 3.0f, 3.0f }, { 3, Params::heat, 1.0f, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -124,11 +125,11 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
     }
 
     // A single click with Option (alt) held does the same on Crush.
-    setReal (processor, "knob6", 7.0f);
+    setReal (processor, Params::crush, 7.0f);
     auto& crush = *editor->knobs[5];
     crush.mouseDown (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier), 1));
     crush.mouseUp (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier), 1));
-    EXPECT_EQ (real (processor, "knob6"), 1.0f);
+    EXPECT_EQ (real (processor, Params::crush), 1.0f);
 }
 
 TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)
@@ -139,12 +140,12 @@ TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)
     EXPECT_TRUE (iconLampLit());
 
     click (editor->powerButton);
-    EXPECT_EQ (real (processor, "poweR power"), 1.0f);
+    EXPECT_EQ (real (processor, Params::power), 1.0f);
     EXPECT_FALSE (productLampLit());
     EXPECT_FALSE (iconLampLit());
 
     // The host turns it back off: both logos light again.
-    setReal (processor, "poweR power", 0.0f);
+    setReal (processor, Params::power, 0.0f);
     EXPECT_FALSE (editor->powerButton.getToggleState());
     EXPECT_TRUE (productLampLit());
     EXPECT_TRUE (iconLampLit());
@@ -160,7 +161,7 @@ TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)
 
 TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOnAtOpening)
 {
-    setReal (processor, "poweR power", 1.0f);
+    setReal (processor, Params::power, 1.0f);
     open();
     EXPECT_TRUE (editor->powerButton.getToggleState());
     EXPECT_FALSE (productLampLit());   // no handler has run: product lamp dark
@@ -171,7 +172,7 @@ TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOnAtOpening)
     EXPECT_FALSE (iconLampLit());
 
     // ...until the power handler first runs.
-    setReal (processor, "poweR power", 0.0f);
+    setReal (processor, Params::power, 0.0f);
     EXPECT_TRUE (productLampLit());
     EXPECT_FALSE (editor->iconLamp.getToggleState());
 }
@@ -192,11 +193,11 @@ TEST_F (EditorFixture, H1H2SwitchIsOneGestureAndFollowsAutomation)
     processor.addListener (&gestures);
 
     click (editor->h1h2Button);
-    EXPECT_EQ (real (processor, "H1H2 power"), 1.0f);
+    EXPECT_EQ (real (processor, Params::h1h2), 1.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
 
-    setReal (processor, "H1H2 power", 0.0f);
+    setReal (processor, Params::h1h2, 0.0f);
     EXPECT_FALSE (editor->h1h2Button.getToggleState());
     processor.removeListener (&gestures);
 }
@@ -238,8 +239,8 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
 TEST_F (EditorFixture, ReopenedEditorShowsTheCurrentState)
 {
     open();
-    setReal (processor, "knob4", 1.6f);
-    setReal (processor, "H1H2 power", 1.0f);
+    setReal (processor, Params::heat, 1.6f);
+    setReal (processor, Params::h1h2, 1.0f);
     editor.reset();
 
     open();

@@ -1,5 +1,6 @@
 // The value bubble: its texts, where it goes, and when it shows.
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 #include "editor/PluginEditor.h"
 #include "editor/ValueText.h"
@@ -10,19 +11,19 @@ TEST (ValueText, ReadsAsAPersonSaysIt)
 {
     struct Case { const char* id; const char* name; double value; const char* text; };
     const Case cases[] = {
-        { "knob2", "Input Gain", 3.5, "Input Gain +3.5 dB" },
-        { "knob2", "Input Gain", -0.04, "Input Gain 0.0 dB" },      // no "-0.0"
-        { "knob2", "Input Gain", -48.0, "Input Gain -48.0 dB" },
-        { "knob3", "Mud Cut", 45.2, "Mud Cut 45 Hz" },
-        { "knob1", "Wet/Dry", 70.0, "Wet/Dry 70 %" },
-        { "knob1", "Wet/Dry", 99.6, "Wet/Dry 100 %" },
-        { "knob4", "Heat", 1.6, "Heat 1.60" },
-        { "knob5", "Pop", -10.0, "Pop -10.0 dB" },
-        { "knob6", "Crush", 4.25, "Crush 4.3" },
-        { "knob7", "Output Gain", -100.0, "Output Gain -inf dB" },
-        { "knob7", "Output Gain", -32.0, "Output Gain -32.0 dB" },
-        { "knob8", "Boom", 6.0, "Boom +6.0 dB" },
-        { "knob11", "Width", 2.3, "Width 2.30" },
+        { Params::inputGain, "Input Gain", 3.5, "Input Gain +3.5 dB" },
+        { Params::inputGain, "Input Gain", -0.04, "Input Gain 0.0 dB" },      // no "-0.0"
+        { Params::inputGain, "Input Gain", -48.0, "Input Gain -48.0 dB" },
+        { Params::mudCut, "Mud Cut", 45.2, "Mud Cut 45 Hz" },
+        { Params::wetDry, "Wet/Dry", 70.0, "Wet/Dry 70 %" },
+        { Params::wetDry, "Wet/Dry", 99.6, "Wet/Dry 100 %" },
+        { Params::heat, "Heat", 1.6, "Heat 1.60" },
+        { Params::pop, "Pop", -10.0, "Pop -10.0 dB" },
+        { Params::crush, "Crush", 4.25, "Crush 4.3" },
+        { Params::outputGain, "Output Gain", -100.0, "Output Gain -inf dB" },
+        { Params::outputGain, "Output Gain", -32.0, "Output Gain -32.0 dB" },
+        { Params::boom, "Boom", 6.0, "Boom +6.0 dB" },
+        { Params::width, "Width", 2.3, "Width 2.30" },
     };
 
     for (const auto& c : cases)
@@ -94,14 +95,14 @@ TEST_F (BubbleFixture, HoverDragAutomationAndLeaving)
     juce::MouseListener& bubble = editor->valueBubble;
     const auto inside = input.getLocalBounds().getCentre().toFloat();
     const juce::Point<float> outside (-40.0f, -40.0f);
-    setReal (processor, "knob2", 3.5f);
+    setReal (processor, Params::inputGain, 3.5f);
     runMessageLoop (30);
 
     bubble.mouseEnter (event (input, inside));
     EXPECT_EQ (editor->valueBubble.getText(), "Input Gain +3.5 dB");
 
     // Host automation while shown moves the text with it.
-    setReal (processor, "knob2", -12.0f);
+    setReal (processor, Params::inputGain, -12.0f);
     runMessageLoop (30);
     EXPECT_EQ (editor->valueBubble.getText(), "Input Gain -12.0 dB");
 

@@ -1,4 +1,5 @@
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 #include <limits>
 
@@ -27,10 +28,10 @@ TEST (BadSamples, EngineRecoversAfterASingleBadSample)
             {
                 SCOPED_TRACE (juce::String ("os ") + juce::String (os) + " value " + juce::String (value) + " ch " + juce::String (channels));
                 Engine e (channels);
-                e.set ("os", (float) os);
-                e.set ("knob4", 1.5f);     // Heat on
-                e.set ("knob5", 20.0f);    // compressing
-                e.set ("knob8", 10.0f);    // Boom up
+                e.set (Params::oversampling, (float) os);
+                e.set (Params::heat, 1.5f);     // Heat on
+                e.set (Params::pop, 20.0f);    // compressing
+                e.set (Params::boom, 10.0f);    // Boom up
 
                 auto before = sine (channels, 4096, 220.0, 48000.0, 0.3f);
                 e.process (before);
@@ -60,7 +61,7 @@ TEST (BadSamples, PoisonedStateIsClearedAndTheBlockSilenced)
     {
         SCOPED_TRACE (os);
         Engine e;
-        e.set ("os", (float) os);
+        e.set (Params::oversampling, (float) os);
         auto warmUp = sine (2, 4096, 220.0, 48000.0, 0.3f);
         e.process (warmUp);
 

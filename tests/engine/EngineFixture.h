@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 #include <cmath>
 #include <random>
@@ -19,7 +20,7 @@ public:
         layout.inputBuses.add (set);
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
-        testutil::setReal (processor, "os", static_cast<float> (oversampling));
+        testutil::setReal (processor, Params::oversampling, static_cast<float> (oversampling));
         processor.setRateAndBufferSizeDetails (rate, block);
         processor.prepareToPlay (rate, block);
     }

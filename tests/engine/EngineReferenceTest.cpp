@@ -14,6 +14,7 @@
 // chain is well conditioned.
 #include "engine/EngineFixture.h"
 #include "engine/ReferenceEngine.h"
+#include "state/ParameterIds.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -96,9 +97,9 @@ ReferenceEngine::Settings wellConditioned (int block)
 ReferenceEngine::Settings setParameters (GuipluginAudioProcessor& p, const ReferenceEngine::Settings& s)
 {
     const std::pair<const char*, float> values[] = {
-        { "knob1", s.wetDry }, { "knob2", s.inputGainDb }, { "knob3", s.mudCut }, { "knob4", s.heat },
-        { "knob5", s.pop }, { "knob6", s.crush }, { "knob7", s.outputGainDb }, { "knob8", s.boomDb },
-        { "knob9", s.thump }, { "knob10", s.airz }, { "knob11", s.width }, { "H1H2 power", s.h1h2 ? 1.0f : 0.0f },
+        { Params::wetDry, s.wetDry }, { Params::inputGain, s.inputGainDb }, { Params::mudCut, s.mudCut }, { Params::heat, s.heat },
+        { Params::pop, s.pop }, { Params::crush, s.crush }, { Params::outputGain, s.outputGainDb }, { Params::boom, s.boomDb },
+        { Params::thump, s.thump }, { Params::airz, s.airz }, { Params::width, s.width }, { Params::h1h2, s.h1h2 ? 1.0f : 0.0f },
     };
     for (const auto& [id, value] : values)
         testutil::setReal (p, id, value);
@@ -108,7 +109,7 @@ ReferenceEngine::Settings setParameters (GuipluginAudioProcessor& p, const Refer
                               &read.outputGainDb, &read.boomDb, &read.thump, &read.airz, &read.width };
     for (size_t i = 0; i < std::size (fields); ++i)
         *fields[i] = testutil::real (p, values[i].first);
-    read.h1h2 = testutil::real (p, "H1H2 power") != 0.0f;
+    read.h1h2 = testutil::real (p, Params::h1h2) != 0.0f;
     return read;
 }
 
@@ -132,7 +133,7 @@ Comparison compare (int oversamplingIndex, int channels, const std::function<Ref
     Engine engine (channels, rate, maximumBlock, oversamplingIndex);
     auto& processor = engine.processor;
 
-    const auto widthRange = processor.parameters->getParameterRange ("knob11");
+    const auto widthRange = processor.parameters->getParameterRange (Params::width);
     ReferenceEngine reference (rate, maximumBlock, channels, oversamplingIndex, widthRange);
     ReferenceEngine nudged (rate, maximumBlock, channels, oversamplingIndex, widthRange);
 

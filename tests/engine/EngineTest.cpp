@@ -1,4 +1,5 @@
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 #include "engine/EngineCurves.h"
 
@@ -10,9 +11,9 @@ constexpr int rampSamples48k = 960;   // 20 ms at 48 kHz
 TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
 {
     Engine e;
-    e.set ("os", 2.0f);
-    e.set ("poweR power", 1.0f);
-    e.set ("knob2", 12.0f);
+    e.set (Params::oversampling, 2.0f);
+    e.set (Params::power, 1.0f);
+    e.set (Params::inputGain, 12.0f);
 
     const auto input = noise (2, 4096);
     auto output = input;
@@ -66,7 +67,7 @@ TEST (Engine, LatencyFollowsTheOversamplingChoice)
     {
         SCOPED_TRACE (index);
         Engine e;
-        e.set ("os", (float) index);
+        e.set (Params::oversampling, (float) index);
         e.settle (512);
         EXPECT_EQ (e.processor.getLatencySamples(), expected[index]);
         EXPECT_EQ (e.processor.mainOversampler->getOversamplingFactor(), size_t (1) << index);
@@ -76,7 +77,7 @@ TEST (Engine, LatencyFollowsTheOversamplingChoice)
 TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
 {
     Engine e;
-    e.set ("knob1", 0.0f);
+    e.set (Params::wetDry, 0.0f);
     e.settle();
     EXPECT_EQ (e.processor.getLatencySamples(), 0);
 
@@ -84,7 +85,7 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
     e.process (loud);
     EXPECT_GT (e.processor.meterLevels[2].primary.load(), 0.1f);
 
-    e.set ("os", 3.0f);
+    e.set (Params::oversampling, 3.0f);
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     e.process (silence);
@@ -113,9 +114,9 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 
         for (auto* e : { &switched, &prepared })
         {
-            e->set ("knob1", 70.0f);
-            e->set ("knob5", 12.0f);
-            e->set ("knob8", 0.0f);
+            e->set (Params::wetDry, 70.0f);
+            e->set (Params::pop, 12.0f);
+            e->set (Params::boom, 0.0f);
         }
 
         juce::MidiBuffer midi;
@@ -128,8 +129,8 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 
             for (auto* e : { &switched, &prepared })
             {
-                e->set ("os", (float) step.os);
-                e->set ("poweR power", step.power ? 1.0f : 0.0f);
+                e->set (Params::oversampling, (float) step.os);
+                e->set (Params::power, step.power ? 1.0f : 0.0f);
             }
 
             if (step.os != prepared.processor.currentOversamplingIndex)
@@ -148,7 +149,7 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
 {
     Engine e;
-    e.set ("knob1", 0.0f);   // dry path only: input gain and dry gain both ramp from 0
+    e.set (Params::wetDry, 0.0f);   // dry path only: input gain and dry gain both ramp from 0
 
     juce::AudioBuffer<float> dc (2, 2048);
     for (int ch = 0; ch < 2; ++ch)
@@ -167,10 +168,10 @@ TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
     {
         SCOPED_TRACE (outputGain);
         Engine e;
-        e.set ("knob1", 0.0f);
-        e.set ("knob7", outputGain);
-        e.set ("knob4", 2.0f);
-        e.set ("knob5", 30.0f);
+        e.set (Params::wetDry, 0.0f);
+        e.set (Params::outputGain, outputGain);
+        e.set (Params::heat, 2.0f);
+        e.set (Params::pop, 30.0f);
         e.settle();
 
         const auto input = noise (2, 4096);
@@ -188,8 +189,8 @@ TEST (Engine, OutputGainAtMinimumSilencesOnlyTheWetPart)
     {
         SCOPED_TRACE (c.wetDry);
         Engine e;
-        e.set ("knob1", c.wetDry);
-        e.set ("knob7", -100.0f);
+        e.set (Params::wetDry, c.wetDry);
+        e.set (Params::outputGain, -100.0f);
         e.settle();
 
         const auto input = noise (2, 4096);
@@ -209,7 +210,7 @@ TEST (Engine, BoomAddsItsPathWithItsLinearGain)
     auto render = [] (float boomDb)
     {
         Engine e;
-        e.set ("knob8", boomDb);
+        e.set (Params::boom, boomDb);
         auto b = sine (2, 8192, 60.0, 48000.0, 0.05f);
         e.process (b);
         return b;
@@ -264,8 +265,8 @@ TEST (Engine, DefaultWidthIsTransparentAndMinimumWidthIsMono)
     {
         SCOPED_TRACE (c.width);
         Engine e;
-        e.set ("knob1", 0.0f);
-        e.set ("knob11", c.width);
+        e.set (Params::wetDry, 0.0f);
+        e.set (Params::width, c.width);
         e.settle();
 
         const auto input = noise (2, 4096);
@@ -304,8 +305,8 @@ TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
     {
         SCOPED_TRACE (juce::String (c.frequency) + " Hz at " + juce::String (c.rate));
         Engine e (2, c.rate, 512);
-        e.set ("knob1", 0.0f);
-        e.set ("knob11", 3.6f);
+        e.set (Params::wetDry, 0.0f);
+        e.set (Params::width, 3.6f);
         e.settle();
 
         const int n = (int) c.rate;
@@ -321,7 +322,7 @@ TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
 TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
 {
     Engine e;
-    e.set ("knob1", 0.0f);
+    e.set (Params::wetDry, 0.0f);
     e.settle();
 
     juce::AudioBuffer<float> burst (2, 512);
@@ -339,7 +340,7 @@ TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
     EXPECT_NEAR (e.processor.meterLevels[3].primary.load(), 0.3f * std::exp (-1.0f), 1.0e-3f);
 
     // Nothing clamps a level above full scale.
-    e.set ("knob2", 24.0f);
+    e.set (Params::inputGain, 24.0f);
     e.settle (2048);
     auto loud = sine (2, 4096, 1000.0, 48000.0, 0.5f);
     e.process (loud);
@@ -365,7 +366,7 @@ TEST (Engine, GainReductionNeedlePositions)
     e.settle (1024);
     EXPECT_NEAR (e.processor.gainReductionNeedle.load(), 0.742f, 1.0e-3f);
 
-    e.set ("knob5", 30.0f);   // threshold -30 dB: heavy compression
+    e.set (Params::pop, 30.0f);   // threshold -30 dB: heavy compression
     auto loud = noise (2, 48000, 0.7f);
     e.process (loud);
     EXPECT_LT (e.processor.gainReductionNeedle.load(), 0.3f);
@@ -377,11 +378,11 @@ TEST (Engine, MonoLayoutRunsTheStripInMonoAndMovesOnlyTheLeftMeter)
 
     for (auto* e : { &mono, &stereo })
     {
-        e->set ("knob4", 1.6f);
-        e->set ("knob5", 20.0f);
-        e->set ("knob9", 2.0f);
-        e->set ("knob10", 2.5f);
-        e->set ("os", 1.0f);
+        e->set (Params::heat, 1.6f);
+        e->set (Params::pop, 20.0f);
+        e->set (Params::thump, 2.0f);
+        e->set (Params::airz, 2.5f);
+        e->set (Params::oversampling, 1.0f);
     }
 
     const auto signal = noise (1, 16384, 0.5f);
@@ -412,16 +413,16 @@ TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
         auto reference = input;
         {
             Engine e;
-            e.set ("os", (float) os);
-            e.set ("knob5", 10.0f);
+            e.set (Params::oversampling, (float) os);
+            e.set (Params::pop, 10.0f);
             e.process (reference, 512);
         }
 
         auto varied = input;
         {
             Engine e;
-            e.set ("os", (float) os);
-            e.set ("knob5", 10.0f);
+            e.set (Params::oversampling, (float) os);
+            e.set (Params::pop, 10.0f);
             juce::MidiBuffer midi;
             std::mt19937 rng (3);
             int start = 0;
@@ -445,7 +446,7 @@ TEST (Engine, OversamplingChangeFollowedByALongerBlockStaysInBounds)
     auto b = noise (2, 64);
     e.process (b);
 
-    e.set ("os", 3.0f);
+    e.set (Params::oversampling, 3.0f);
     juce::MidiBuffer midi;
     auto shortBlock = noise (2, 16);
     e.processor.processBlock (shortBlock, midi);   // rebuild happens on a short block

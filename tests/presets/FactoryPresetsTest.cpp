@@ -2,6 +2,7 @@
 #include "support/ProcessorFixture.h"
 #include "presets/FactoryPresets.h"
 #include "presets/ProcessorPresetManager.h"
+#include "state/ParameterIds.h"
 
 #include <map>
 
@@ -47,14 +48,14 @@ TEST_F (FactoryPresets, EachLoadsItsSettingsThroughTheProcessor)
     // What each preset is for, in the settings that make it so.
     struct Purpose { const char* name; std::map<juce::String, float> settings; };
     const Purpose purposes[] = {
-        { "Drum Bus Glue", { { "knob5", 18.0f }, { "knob6", 2.0f }, { "knob9", 1.4f }, { "os", 1.0f } } },
-        { "Vocal Presence", { { "knob3", 80.0f }, { "knob10", 2.2f }, { "knob5", 16.0f } } },
-        { "Bass Weight", { { "knob9", 2.0f }, { "knob8", 0.0f }, { "knob11", 1.6f } } },
-        { "Parallel Smash", { { "knob1", 40.0f }, { "knob5", 30.0f }, { "knob6", 8.0f } } },
-        { "Master Bus Polish", { { "knob5", 12.0f }, { "os", 2.0f } } },
-        { "Lo-Fi Crush", { { "knob6", 10.0f }, { "knob4", 2.0f }, { "H1H2 power", 1.0f }, { "os", 0.0f } } },
-        { "Wide Pad", { { "knob11", 3.4f }, { "knob10", 1.8f } } },
-        { "Clean Level Trim", { { "knob7", -3.0f }, { "knob4", 1.0f }, { "knob6", 0.0f }, { "knob5", -10.0f } } },
+        { "Drum Bus Glue", { { Params::pop, 18.0f }, { Params::crush, 2.0f }, { Params::thump, 1.4f }, { Params::oversampling, 1.0f } } },
+        { "Vocal Presence", { { Params::mudCut, 80.0f }, { Params::airz, 2.2f }, { Params::pop, 16.0f } } },
+        { "Bass Weight", { { Params::thump, 2.0f }, { Params::boom, 0.0f }, { Params::width, 1.6f } } },
+        { "Parallel Smash", { { Params::wetDry, 40.0f }, { Params::pop, 30.0f }, { Params::crush, 8.0f } } },
+        { "Master Bus Polish", { { Params::pop, 12.0f }, { Params::oversampling, 2.0f } } },
+        { "Lo-Fi Crush", { { Params::crush, 10.0f }, { Params::heat, 2.0f }, { Params::h1h2, 1.0f }, { Params::oversampling, 0.0f } } },
+        { "Wide Pad", { { Params::width, 3.4f }, { Params::airz, 1.8f } } },
+        { "Clean Level Trim", { { Params::outputGain, -3.0f }, { Params::heat, 1.0f }, { Params::crush, 0.0f }, { Params::pop, -10.0f } } },
     };
 
     juce::StringArray expectedFiles;
@@ -90,7 +91,7 @@ TEST_F (FactoryPresets, EachLoadsItsSettingsThroughTheProcessor)
         }
         for (const auto& [id, value] : purpose.settings)
             EXPECT_NEAR (real (p, id), value, 1.0e-4f) << id;
-        EXPECT_EQ (real (p, "poweR power"), 0.0f);
+        EXPECT_EQ (real (p, Params::power), 0.0f);
     }
 }
 

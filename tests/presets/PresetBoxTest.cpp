@@ -2,6 +2,7 @@
 // HOME is a temporary folder (TestMain.cpp).
 #include "presets/PresetBox.h"
 #include "support/PresetFolderFixture.h"
+#include "state/ParameterIds.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -24,7 +25,7 @@ juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
     // The tests' folder holds their own presets only: this helper instance must not bring
     // back the factory folder the fixture removed.
     source.presetManager->presetDirectory.getChildFile ("Factory").deleteRecursively();
-    setReal (source, "knob1", wetDry);
+    setReal (source, Params::wetDry, wetDry);
     source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
     return saveState (source);
 }
@@ -188,18 +189,18 @@ TEST_F (PresetBoxTest, ParameterChangeMarksThePresetAndChoosingItAgainReloadsIt)
     PresetBox box (*processor.presetManager);
 
     choose (box, "A");
-    EXPECT_NEAR (real (processor, "knob1"), 25.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 25.0f, 1.0e-3f);
     EXPECT_EQ (box.getText(), "A");
     EXPECT_EQ (name(), "A");
     EXPECT_FALSE (modified());
 
-    setReal (processor, "knob1", 60.0f);
+    setReal (processor, Params::wetDry, 60.0f);
     EXPECT_TRUE (waitFor ([&] { return box.getText() == "A*"; }));
     EXPECT_TRUE (modified());
     EXPECT_EQ (box.getSelectedItemIndex(), -1);
 
     choose (box, "A");
-    EXPECT_NEAR (real (processor, "knob1"), 25.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 25.0f, 1.0e-3f);
     EXPECT_EQ (box.getText(), "A");
     EXPECT_FALSE (modified());
 
@@ -217,7 +218,7 @@ TEST_F (PresetBoxTest, LoadTakesTheNameStoredInTheFile)
     PresetBox box (*processor.presetManager);
 
     choose (box, "Renamed");
-    EXPECT_NEAR (real (processor, "knob1"), 30.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 30.0f, 1.0e-3f);
     EXPECT_EQ (box.getText(), "Renamed");
     EXPECT_EQ (name(), "Original");
 }
@@ -238,7 +239,7 @@ TEST_F (PresetBoxTest, DeletingTheSelectedPresetClearsTheName)
     EXPECT_FALSE (modified());
     EXPECT_EQ (describe (*box.getRootMenu()), "Default#1");
 
-    setReal (processor, "knob1", 60.0f);
+    setReal (processor, Params::wetDry, 60.0f);
     EXPECT_TRUE (waitFor ([&] { return box.getText() == "*"; }));
 }
 
@@ -368,7 +369,7 @@ TEST_F (PresetBoxTest, FilesUpToTheCapStillLoad)
     PresetBox box (*processor.presetManager);
     choose (box, "Big");
 
-    EXPECT_NEAR (real (processor, "knob1"), 5.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 5.0f, 1.0e-3f);
     EXPECT_EQ (name(), "Big");
 }
 
@@ -394,7 +395,7 @@ TEST_F (PresetBoxTest, AMissingPresetFileIsAskedFor)
     choose (box, "Gone");
 
     EXPECT_EQ (questions.size(), 2u);
-    EXPECT_NEAR (real (processor, "knob1"), 25.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 25.0f, 1.0e-3f);
     EXPECT_EQ (name(), "Gone");
 }
 
@@ -409,7 +410,7 @@ TEST_F (PresetBoxTest, HostRestoreRebindsTheBoxToTheNewTree)
     processor.setStateInformation (restored.getData(), (int) restored.getSize());
     EXPECT_EQ (box.getText(), "B");
 
-    setReal (processor, "knob1", 60.0f);
+    setReal (processor, Params::wetDry, 60.0f);
     EXPECT_TRUE (waitFor ([&] { return box.getText() == "B*"; }));
     EXPECT_TRUE (modified());
 }
@@ -419,7 +420,7 @@ TEST_F (PresetBoxTest, SavingRightAfterAParameterChangeStoresAnUnmodifiedPreset)
     PresetBox box (*processor.presetManager);
     const auto target = folder.getChildFile ("Fresh.rcp");
 
-    setReal (processor, "knob1", 42.0f);
+    setReal (processor, Params::wetDry, 42.0f);
     answer = target;
     box.savePreset();
 
@@ -428,13 +429,13 @@ TEST_F (PresetBoxTest, SavingRightAfterAParameterChangeStoresAnUnmodifiedPreset)
     const auto tree = juce::ValueTree::readFromData (written.getData(), written.getSize());
     EXPECT_EQ (tree["Current_Selected_Preset"].toString(), "Fresh");
     EXPECT_FALSE ((bool) tree["Preset_Has_Been_Modified"]);
-    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", "knob1")["value"], 42.0, 1.0e-3);
+    EXPECT_NEAR ((double) tree.getChildWithProperty ("id", Params::wetDry)["value"], 42.0, 1.0e-3);
 
     processor.parameters->copyState();   // what the parameter state's timer does
     ASSERT_TRUE (runPendingMessages());
     EXPECT_EQ (box.getText(), "Fresh");
     EXPECT_FALSE (modified());
-    EXPECT_NEAR (real (processor, "knob1"), 42.0f, 1.0e-3f);
+    EXPECT_NEAR (real (processor, Params::wetDry), 42.0f, 1.0e-3f);
 }
 
 TEST_F (PresetBoxTest, CancelledSaveLeavesTheBoxAsItWas)
@@ -442,7 +443,7 @@ TEST_F (PresetBoxTest, CancelledSaveLeavesTheBoxAsItWas)
     writePreset ("A", 25.0f);
     PresetBox box (*processor.presetManager);
     choose (box, "A");
-    setReal (processor, "knob1", 60.0f);
+    setReal (processor, Params::wetDry, 60.0f);
     ASSERT_TRUE (waitFor ([&] { return box.getText() == "A*"; }));
     const auto before = saveState (processor);
 

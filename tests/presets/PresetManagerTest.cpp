@@ -1,5 +1,6 @@
 // Preset folder, default preset and saving. HOME is a temporary folder (TestMain.cpp).
 #include "support/PresetFolderFixture.h"
+#include "state/ParameterIds.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -92,7 +93,7 @@ TEST (PresetFolder, LaterInstancesNeverOverwriteTheDefaultPreset)
     juce::MemoryBlock changedPreset;
     {
         GuipluginAudioProcessor source;
-        setReal (source, "knob1", 25.0f);
+        setReal (source, Params::wetDry, 25.0f);
         changedPreset = saveState (source);
     }
 
@@ -162,7 +163,7 @@ TEST_F (PresetManagerTest, SaveQuestionSuggestsTheFirstFreeNewPresetName)
 
 TEST_F (PresetManagerTest, CancelledSaveChangesNothing)
 {
-    setReal (processor, "knob1", 40.0f);
+    setReal (processor, Params::wetDry, 40.0f);
     processor.parameters->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
     processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto stateBefore = saveState (processor);
@@ -274,7 +275,7 @@ TEST_F (PresetManagerTest, SavingOverALongerFileLeavesExactlyTheNewStream)
     longer.fillWith (0x5a);
     ASSERT_TRUE (target.replaceWithData (longer.getData(), longer.getSize()));
 
-    setReal (processor, "knob3", 50.0f);
+    setReal (processor, Params::mudCut, 50.0f);
     answer = target;
     manager.savePresetInternal (nullptr, {});
 
@@ -296,7 +297,7 @@ TEST_F (PresetManagerTest, AFailedWriteKeepsTheOldPresetAndTheNameAndMark)
 
         processor.parameters->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
         processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
-        setReal (processor, "knob6", (float) limit + 1.0f);
+        setReal (processor, Params::crush, (float) limit + 1.0f);
 
         answer = target;
         {

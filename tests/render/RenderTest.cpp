@@ -1,4 +1,5 @@
 #include "engine/EngineFixture.h"
+#include "state/ParameterIds.h"
 
 #include "RenderCommand.h"
 
@@ -167,7 +168,7 @@ TEST_F (Render, ParameterOptionsGoodAndBad)
         { "os=4", 2, "invalid value" },
         { "H1H2 power=maybe", 2, "invalid value" },
         { "Loudness=3", 2, "unknown parameter" },
-        { "knob4", 2, "expected NAME=VALUE" },
+        { Params::heat, 2, "expected NAME=VALUE" },
     };
 
     for (const auto& c : cases)
@@ -190,10 +191,10 @@ TEST_F (Render, PresetEqualsTheSameSettings)
     const auto in = writeWav ("in.wav", clicks (2, 12000));
 
     GuipluginAudioProcessor p;
-    testutil::setReal (p, "knob4", 1.7f);
-    testutil::setReal (p, "knob5", 18.0f);
-    testutil::setReal (p, "H1H2 power", 1.0f);
-    testutil::setReal (p, "os", 1.0f);
+    testutil::setReal (p, Params::heat, 1.7f);
+    testutil::setReal (p, Params::pop, 18.0f);
+    testutil::setReal (p, Params::h1h2, 1.0f);
+    testutil::setReal (p, Params::oversampling, 1.0f);
     const auto preset = file ("Warm.rcp");
     const auto bytes = testutil::saveState (p);
     preset.replaceWithData (bytes.getData(), bytes.getSize());

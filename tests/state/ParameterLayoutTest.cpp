@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 using namespace testutil;
 
@@ -14,17 +15,17 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter expectedKnobs[] = {
-    { "knob1",  "Wet/Dry",     0.0f,    100.0f, 0.0001f, 1.0f, 100.0f, "Knob1",  "100.0000" },
-    { "knob2",  "Input Gain",  -48.0f,  24.0f,  0.1f,    1.8f, 0.0f,   "Knob2",  "0.0" },
-    { "knob3",  "Mud Cut",     20.0f,   80.0f,  0.001f,  1.0f, 20.0f,  "Knob3",  "20.000" },
-    { "knob4",  "Heat",        1.0f,    2.0f,   0.0001f, 1.0f, 1.0f,   "Knob4",  "1.0000" },
-    { "knob5",  "Pop",         -10.0f,  36.0f,  0.0001f, 1.0f, -10.0f, "Knob5",  "-10.0000" },
-    { "knob6",  "Crush",       0.0f,    10.0f,  0.0001f, 1.0f, 0.0f,   "Knob6",  "0.0000" },
-    { "knob7",  "Output Gain", -100.0f, 0.0f,   0.1f,    1.8f, 0.0f,   "Knob7",  "0.0" },
-    { "knob8",  "Boom",        -20.0f,  20.0f,  0.0001f, 1.0f, -20.0f, "Knob8",  "-20.0000" },
-    { "knob9",  "Thump",       1.0f,    2.5f,   0.0001f, 1.0f, 1.0f,   "Knob9",  "1.0000" },
-    { "knob10", "Airz",        1.0f,    3.6f,   0.0001f, 1.0f, 1.0f,   "Knob10", "1.0000" },
-    { "knob11", "Width",       1.0f,    3.6f,   0.0001f, 1.0f, 2.3f,   "Knob11", "2.3000" },
+    { Params::wetDry,  "Wet/Dry",     0.0f,    100.0f, 0.0001f, 1.0f, 100.0f, "Knob1",  "100.0000" },
+    { Params::inputGain,  "Input Gain",  -48.0f,  24.0f,  0.1f,    1.8f, 0.0f,   "Knob2",  "0.0" },
+    { Params::mudCut,  "Mud Cut",     20.0f,   80.0f,  0.001f,  1.0f, 20.0f,  "Knob3",  "20.000" },
+    { Params::heat,  "Heat",        1.0f,    2.0f,   0.0001f, 1.0f, 1.0f,   "Knob4",  "1.0000" },
+    { Params::pop,  "Pop",         -10.0f,  36.0f,  0.0001f, 1.0f, -10.0f, "Knob5",  "-10.0000" },
+    { Params::crush,  "Crush",       0.0f,    10.0f,  0.0001f, 1.0f, 0.0f,   "Knob6",  "0.0000" },
+    { Params::outputGain,  "Output Gain", -100.0f, 0.0f,   0.1f,    1.8f, 0.0f,   "Knob7",  "0.0" },
+    { Params::boom,  "Boom",        -20.0f,  20.0f,  0.0001f, 1.0f, -20.0f, "Knob8",  "-20.0000" },
+    { Params::thump,  "Thump",       1.0f,    2.5f,   0.0001f, 1.0f, 1.0f,   "Knob9",  "1.0000" },
+    { Params::airz, "Airz",        1.0f,    3.6f,   0.0001f, 1.0f, 1.0f,   "Knob10", "1.0000" },
+    { Params::width, "Width",       1.0f,    3.6f,   0.0001f, 1.0f, 2.3f,   "Knob11", "2.3000" },
 };
 } // namespace
 
@@ -57,8 +58,8 @@ TEST (ParameterLayout, FourteenParametersInHostOrder)
     }
 
     struct Switch { int index; const char* id; const char* name; const char* label; };
-    for (auto s : { Switch { 11, "H1H2 power", "H1H2 Power", "H1H2 Power" },
-                    Switch { 12, "poweR power", "Main Power", "poweR Power" } })
+    for (auto s : { Switch { 11, Params::h1h2, "H1H2 Power", "H1H2 Power" },
+                    Switch { 12, Params::power, "Main Power", "poweR Power" } })
     {
         SCOPED_TRACE (s.id);
         auto* b = dynamic_cast<juce::AudioParameterBool*> (params[s.index]);
@@ -73,7 +74,7 @@ TEST (ParameterLayout, FourteenParametersInHostOrder)
 
     auto* os = dynamic_cast<juce::AudioParameterChoice*> (params[13]);
     ASSERT_NE (os, nullptr);
-    EXPECT_EQ (os->getParameterID(), "os");
+    EXPECT_EQ (os->getParameterID(), Params::oversampling);
     EXPECT_EQ (os->getName (100), "OverSampling");
     EXPECT_EQ (os->getLabel(), "Oversampling Factor");
     EXPECT_EQ (os->choices, juce::StringArray ({ "off", "2x", "4x", "8x" }));
@@ -85,14 +86,14 @@ TEST (ParameterLayout, NormalisedValuesMapClampAndSnap)
 {
     struct Case { const char* id; float normalised; float expected; };
     const Case cases[] = {
-        { "knob2", 0.5f, 1.0f },      // 0.9884 snapped to the 0.1 step
-        { "knob7", 0.5f, -32.0f },
-        { "knob2", 0.0f, -48.0f },
-        { "knob2", 1.0f, 24.0f },
-        { "knob1", 0.25f, 25.0f },
-        { "os", 1.0f, 3.0f },
-        { "os", 0.0f, 0.0f },
-        { "H1H2 power", 1.0f, 1.0f },
+        { Params::inputGain, 0.5f, 1.0f },      // 0.9884 snapped to the 0.1 step
+        { Params::outputGain, 0.5f, -32.0f },
+        { Params::inputGain, 0.0f, -48.0f },
+        { Params::inputGain, 1.0f, 24.0f },
+        { Params::wetDry, 0.25f, 25.0f },
+        { Params::oversampling, 1.0f, 3.0f },
+        { Params::oversampling, 0.0f, 0.0f },
+        { Params::h1h2, 1.0f, 1.0f },
     };
 
     GuipluginAudioProcessor p;
@@ -109,13 +110,13 @@ TEST (ParameterLayout, RealValuesClampToRangeAndSnapToStep)
 {
     struct Case { const char* id; float requested; float expected; };
     const Case cases[] = {
-        { "knob3", 20.0004f, 20.0f },  // thousandths
-        { "knob3", 55.5556f, 55.556f },
-        { "knob2", 1.04f, 1.0f },      // tenths
-        { "knob7", -12.36f, -12.4f },
-        { "knob3", 200.0f, 80.0f },    // beyond the range
-        { "knob2", -90.0f, -48.0f },
-        { "knob11", 9.0f, 3.6f },
+        { Params::mudCut, 20.0004f, 20.0f },  // thousandths
+        { Params::mudCut, 55.5556f, 55.556f },
+        { Params::inputGain, 1.04f, 1.0f },      // tenths
+        { Params::outputGain, -12.36f, -12.4f },
+        { Params::mudCut, 200.0f, 80.0f },    // beyond the range
+        { Params::inputGain, -90.0f, -48.0f },
+        { Params::width, 9.0f, 3.6f },
     };
 
     GuipluginAudioProcessor p;
@@ -132,6 +133,6 @@ TEST (ParameterLayout, RealValuesClampToRangeAndSnapToStep)
 TEST (ParameterLayout, HostShowsValueWithLabelAsUnit)
 {
     GuipluginAudioProcessor p;
-    auto& width = param (p, "knob11");
+    auto& width = param (p, Params::width);
     EXPECT_EQ (width.getText (width.getValue(), 1024) + " " + width.getLabel(), "2.3000 Knob11");
 }

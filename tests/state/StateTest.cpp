@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "state/ParameterIds.h"
 
 #include <random>
 
@@ -34,9 +35,9 @@ struct StreamBuilder
 
 std::vector<std::pair<juce::String, double>> defaultsInTreeOrder()
 {
-    return { { "H1H2 power", 0.0 }, { "knob1", 100.0 }, { "knob10", 1.0 }, { "knob11", (double) 2.3f },
-             { "knob2", 0.0 }, { "knob3", 20.0 }, { "knob4", 1.0 }, { "knob5", -10.0 }, { "knob6", 0.0 },
-             { "knob7", 0.0 }, { "knob8", -20.0 }, { "knob9", 1.0 }, { "os", 0.0 }, { "poweR power", 0.0 } };
+    return { { Params::h1h2, 0.0 }, { Params::wetDry, 100.0 }, { Params::airz, 1.0 }, { Params::width, (double) 2.3f },
+             { Params::inputGain, 0.0 }, { Params::mudCut, 20.0 }, { Params::heat, 1.0 }, { Params::pop, -10.0 }, { Params::crush, 0.0 },
+             { Params::outputGain, 0.0 }, { Params::boom, -20.0 }, { Params::thump, 1.0 }, { Params::oversampling, 0.0 }, { Params::power, 0.0 } };
 }
 
 juce::MemoryBlock freshStream()
@@ -75,8 +76,8 @@ TEST (State, RoundTripIntoSecondInstance)
 {
     GuipluginAudioProcessor a;
     const std::pair<const char*, float> settings[] = {
-        { "knob1", 42.5f }, { "knob2", -6.3f }, { "knob4", 1.75f }, { "knob11", 3.1f },
-        { "H1H2 power", 1.0f }, { "os", 2.0f },
+        { Params::wetDry, 42.5f }, { Params::inputGain, -6.3f }, { Params::heat, 1.75f }, { Params::width, 3.1f },
+        { Params::h1h2, 1.0f }, { Params::oversampling, 2.0f },
     };
     for (auto [id, value] : settings)
         setReal (a, id, value);
@@ -104,17 +105,17 @@ TEST (State, ForeignRootTypeStillAppliesKnownParametersAndDefaultsTheRest)
 {
     StreamBuilder s;
     s.text ("SomethingElse").count (0).count (2);
-    s.param ("knob5", 12.5);
-    s.param ("os", 3.0);
+    s.param (Params::pop, 12.5);
+    s.param (Params::oversampling, 3.0);
     const auto bytes = s.bytes();
 
     GuipluginAudioProcessor p;
-    setReal (p, "knob1", 10.0f);   // not in the stream: back to its default
+    setReal (p, Params::wetDry, 10.0f);   // not in the stream: back to its default
     p.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
-    EXPECT_EQ (real (p, "knob5"), 12.5f);
-    EXPECT_EQ (real (p, "os"), 3.0f);
-    EXPECT_EQ (real (p, "knob1"), 100.0f);
+    EXPECT_EQ (real (p, Params::pop), 12.5f);
+    EXPECT_EQ (real (p, Params::oversampling), 3.0f);
+    EXPECT_EQ (real (p, Params::wetDry), 100.0f);
     EXPECT_EQ (p.parameters->state.getType().toString(), "SomethingElse");
 }
 
@@ -123,8 +124,8 @@ class UnreadableState : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setReal (p, "knob4", 1.5f);
-        setReal (p, "os", 1.0f);
+        setReal (p, Params::heat, 1.5f);
+        setReal (p, Params::oversampling, 1.0f);
         before = saveState (p);
     }
 
@@ -132,7 +133,7 @@ protected:
     {
         p.setStateInformation (data, (int) size);
         EXPECT_EQ (saveState (p), before);
-        EXPECT_EQ (real (p, "knob4"), 1.5f);
+        EXPECT_EQ (real (p, Params::heat), 1.5f);
     }
 
     GuipluginAudioProcessor p;

@@ -6,6 +6,7 @@
 // VCA and FET models set up as the engine sets them, the spectra from the processor driven by
 // a 7 kHz sine, and the face from the editor with its controls labelled.
 #include "Plot.h"
+#include "state/ParameterIds.h"
 
 #include "PluginProcessor.h"
 #include "editor/MeterComponent.h"
@@ -110,7 +111,7 @@ bool responseFigure (const juce::File& folder, const juce::String& file, const j
 {
     Plot plot (title, "frequency (Hz)", side ? "side (L-R) gain (dB)" : "gain (dB)", true, { 15.0f, 22000.0f }, yRange);
     for (float v : values)
-        plot.add (response ({ { id, v } }, side, id == "knob11" ? "Width " + juce::String (v, 1)
+        plot.add (response ({ { id, v } }, side, id == Params::width ? "Width " + juce::String (v, 1)
                                                                 : juce::String (v, v == std::round (v) ? 0 : 1) + unit));
     return plot.save (folder.getChildFile (file));
 }
@@ -198,7 +199,7 @@ bool aliasingFigure (const juce::File& folder)
                false, { 0.0f, 24000.0f }, { -140.0f, 10.0f });
     for (int os : { 0, 3 })
     {
-        auto p = settledProcessor ({ { "knob2", 12.0f }, { "knob4", 2.0f }, { "H1H2 power", 1.0f }, { "os", (float) os } });
+        auto p = settledProcessor ({ { Params::inputGain, 12.0f }, { Params::heat, 2.0f }, { Params::h1h2, 1.0f }, { Params::oversampling, (float) os } });
         const int total = fftSize + (int) rate / 2;
         juce::AudioBuffer<float> signal (2, total);
         for (int i = 0; i < total; ++i)
@@ -288,10 +289,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const bool ok = responseFigure (folder, "mud-cut.png", "Mud Cut: frequency response", "knob3", " Hz", { 20.0f, 40.0f, 60.0f, 80.0f }, false, { -36.0f, 12.0f })
-                 && responseFigure (folder, "thump.png", "Thump: frequency response", "knob9", "", { 1.0f, 1.5f, 2.0f, 2.5f }, false, { -12.0f, 18.0f })
-                 && responseFigure (folder, "airz.png", "Airz: frequency response", "knob10", "", { 1.0f, 1.8f, 2.7f, 3.6f }, false, { -12.0f, 18.0f })
-                 && responseFigure (folder, "width.png", "Width: side (L-R) response", "knob11", "", { 1.0f, 2.3f, 3.6f }, true, { -36.0f, 18.0f })
+    const bool ok = responseFigure (folder, "mud-cut.png", "Mud Cut: frequency response", Params::mudCut, " Hz", { 20.0f, 40.0f, 60.0f, 80.0f }, false, { -36.0f, 12.0f })
+                 && responseFigure (folder, "thump.png", "Thump: frequency response", Params::thump, "", { 1.0f, 1.5f, 2.0f, 2.5f }, false, { -12.0f, 18.0f })
+                 && responseFigure (folder, "airz.png", "Airz: frequency response", Params::airz, "", { 1.0f, 1.8f, 2.7f, 3.6f }, false, { -12.0f, 18.0f })
+                 && responseFigure (folder, "width.png", "Width: side (L-R) response", Params::width, "", { 1.0f, 2.3f, 3.6f }, true, { -36.0f, 18.0f })
                  && heatFigure (folder, false) && heatFigure (folder, true)
                  && compressorFigures (folder)
                  && aliasingFigure (folder)

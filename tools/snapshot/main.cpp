@@ -3,6 +3,7 @@
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
+#include "state/ParameterIds.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -93,7 +94,7 @@ int main (int argc, char** argv)
         juce::Slider* knob = nullptr;
         for (int k = 0; k < 11 && face != nullptr; ++k)
         {
-            auto* parameter = processor.parameters->getParameter ("knob" + juce::String (k + 1));
+            auto* parameter = processor.parameters->getParameter (Params::knobs[k]);
             if (parameter != nullptr && (bubble.equalsIgnoreCase (parameter->getParameterID())
                                          || bubble.equalsIgnoreCase (parameter->getName (64))))
                 knob = face->knobs[(size_t) k].get();
