@@ -220,7 +220,7 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
                     return false;
         return true;
     };
-    auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, (frame + 0.5f) / 15.0f); };
+    auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, ((float) frame + 0.5f) / 15.0f); };
 
     struct Case { bool left; float level; int frame; };
     const Case cases[] = { { true, 0.0f, 0 }, { false, 0.0f, 0 }, { true, 0.5f, 7 }, { false, 0.2f, 3 },

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 /** JUCE's message machinery and a throw-away HOME, so no fuzz run touches real presets. */
@@ -17,3 +19,7 @@ inline void initialiseFuzzEnvironment()
     static auto* keptAlive = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (keptAlive);
 }
+
+// libFuzzer's entry points, defined by each fuzz target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);

@@ -19,6 +19,7 @@ struct Slot
 
 Slot slots[slotCount];
 
+extern "C" void removeTemporariesAndExit (int signalNumber);
 extern "C" void removeTemporariesAndExit (int signalNumber)
 {
     for (auto& s : slots)

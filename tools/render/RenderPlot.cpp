@@ -18,8 +18,8 @@ juce::Path columnEnvelope (const RenderStats& stats, juce::Rectangle<float> area
 
     for (int x = 0; x < columns && n > 0; ++x)
     {
-        const auto from = (size_t) ((double) x / columns * n);
-        const auto to = juce::jmax (from + 1, (size_t) ((double) (x + 1) / columns * n));
+        const auto from = (size_t) ((double) x / columns * (double) n);
+        const auto to = juce::jmax (from + 1, (size_t) ((double) (x + 1) / columns * (double) n));
         float v = bottomValue;
         for (auto i = from; i < juce::jmin (to, n); ++i)
             v = juce::jmax (v, value (stats.trace[i]));
