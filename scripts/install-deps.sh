@@ -20,13 +20,10 @@ packages=(
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
-<<<<<<< HEAD
   # speech for measuring the factory presets (scripts/measure-presets.sh)
   espeak-ng
-=======
   # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host) and Ardour 7
   dpkg-dev lilv-utils liblilv-dev libsndfile1-dev ardour
->>>>>>> issue-16
 )
 
 missing=()
