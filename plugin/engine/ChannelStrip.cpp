@@ -3,6 +3,7 @@
 // coefficients without allocating.
 #include "PluginProcessor.h"
 #include "engine/EngineCurves.h"
+#include "engine/StereoLanes.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -80,30 +81,31 @@ void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
         f.setCoefficients (design);
 }
 
-/** Runs the pair over one or two channels, both in one loop so that their chains of
-    dependent operations overlap, with the states in registers. */
+/** Runs the pair over one or two channels, both in one loop with the states in registers. */
 void runPair (Biquad (&pair)[2], float* const* x, int channels, int n) noexcept
 {
-    Biquad left = pair[0], right = pair[1];
     float* l = x[0];
 
     if (channels > 1)
     {
+        // Both channels in two lanes: the same as l[i] = pair[0].processSample (l[i]) and
+        // r[i] = pair[1].processSample (r[i]).
         float* r = x[1];
+        StereoBiquad lanes (pair);
         for (int i = 0; i < n; ++i)
         {
-            l[i] = left.processSample (l[i]);
-            r[i] = right.processSample (r[i]);
+            const StereoLanes y = lanes.processSample (stereoLanes (l[i], r[i]));
+            l[i] = y[0];
+            r[i] = y[1];
         }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            l[i] = left.processSample (l[i]);
+        lanes.storeStates (pair);
+        return;
     }
 
+    Biquad left = pair[0];
+    for (int i = 0; i < n; ++i)
+        l[i] = left.processSample (l[i]);
     pair[0] = left;
-    pair[1] = right;
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // meters. Nothing here allocates, locks or calls the system once prepareToPlay has run,
 // except the rebuild when the oversampling choice changes.
 #include "PluginProcessor.h"
+#include "engine/StereoLanes.h"
 
 namespace
 {
@@ -287,6 +288,48 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
         {
             x[ch] = m[ch] + start;
             in[ch] = d[ch] + start;
+        }
+
+        if constexpr (Channels == 2)
+        {
+            if (boomLadder.isStereo())
+            {
+                // The loop below with both channels in two lanes of one register: each lane
+                // computes what the scalar loop computes for its channel.
+                StereoBiquad peakLanes (peak), dipLanes (dip), shelfLanes (shelf);
+                StereoLanes envelope = stereoLanes (follower[0].envelope, follower[1].envelope);
+                const StereoLanes attack = stereoLanes (follower[0].attackCoefficient, follower[1].attackCoefficient);
+                const StereoLanes release = stereoLanes (follower[0].releaseCoefficient, follower[1].releaseCoefficient);
+                StereoLanes level {}, coefficient {};
+
+                boomLadder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) noexcept
+                {
+                    const StereoLanes strip = shelfLanes.processSample (dipLanes.processSample (peakLanes.processSample (stereoLanes (x[0][i], x[1][i]))));
+                    const StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i) + stereoLanes (in[0][i], in[1][i]) * dry (i);
+                    x[0][i] = mix[0];
+                    x[1][i] = mix[1];
+
+                    // PeakLevelFollower::process
+                    using Bits = int __attribute__ ((vector_size (16)));
+                    level = reinterpret_cast<StereoLanes> (reinterpret_cast<Bits> (mix) & 0x7fffffff);   // std::abs
+                    coefficient = level > envelope ? attack : release;
+                    envelope = (level - envelope) * coefficient + envelope;
+                });
+
+                peakLanes.storeStates (peak);
+                dipLanes.storeStates (dip);
+                shelfLanes.storeStates (shelf);
+                for (size_t ch = 0; ch < Channels; ++ch)
+                {
+                    follower[ch].envelope = envelope[ch];
+                    if (length > 0)
+                    {
+                        follower[ch].lastInput = level[ch];
+                        follower[ch].lastCoefficient = coefficient[ch];
+                    }
+                }
+                return;
+            }
         }
 
         boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept
