@@ -8,6 +8,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/BoomLadder.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/LevelMeters.h"
 
 #include <array>
@@ -86,7 +87,7 @@ public:
 
     /** Up-samples once for the main, Boom and dry paths (their up-samplers would be identical
         filters fed the same samples) and down-samples the mix. */
-    std::unique_ptr<juce::dsp::Oversampling<float>> mainOversampler;
+    std::unique_ptr<HalfBandOversampler> mainOversampler;
 
     /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay. */
     juce::AudioBuffer<float> dryBuffer;

@@ -7,12 +7,13 @@
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
+// JUCE's half-band polyphase IIR oversampler at maximum quality, without integer latency,
+// with both channels processed at once (same output and latency).
+using Oversampler = HalfBandOversampler;
 
 std::unique_ptr<Oversampler> makeOversampler (int channels, int stages, int maximumBlock)
 {
-    auto o = std::make_unique<Oversampler> (static_cast<size_t> (channels), static_cast<size_t> (stages),
-                                            Oversampler::filterHalfBandPolyphaseIIR, true, false);
+    auto o = std::make_unique<Oversampler> (channels, stages);
     o->initProcessing (static_cast<size_t> (maximumBlock));
     return o;
 }
