@@ -48,6 +48,84 @@ inline Lanes cascade (HalfBandOversampler::Stage::Cascade& c, std::array<Lanes, 
     }
     return x;
 }
+
+using Cascade = HalfBandOversampler::Stage::Cascade;
+
+/** cascade() for a count of all-passes known at compile time, with coefficients and states
+    in registers for the length of a block. */
+template <int Common, bool Extra>
+struct FixedCascade
+{
+    static constexpr size_t common = static_cast<size_t> (Common);
+    static constexpr size_t size = common + (Extra ? 1 : 0);
+    std::array<Lanes, size> alpha, state;
+    Mask lastIsDirectOnly;
+
+    explicit FixedCascade (const Cascade& c) noexcept : lastIsDirectOnly (c.lastIsDirectOnly)
+    {
+        for (size_t k = 0; k < size; ++k)
+        {
+            alpha[k] = c.alpha[k];
+            state[k] = c.state[k];
+        }
+    }
+
+    Lanes operator() (Lanes x) noexcept
+    {
+#pragma GCC unroll 16
+        for (size_t k = 0; k < common; ++k)
+            x = allpass (alpha[k], state[k], x);
+
+        if constexpr (Extra)
+        {
+            const Lanes y = allpass (alpha[common], state[common], x);
+            x = lastIsDirectOnly ? y : x;
+        }
+        return x;
+    }
+
+    void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept
+    {
+        for (size_t k = 0; k < size; ++k)
+            out[k] = state[k];
+    }
+};
+
+/** cascade() for any count. */
+struct AnyCascade
+{
+    Cascade& c;
+    std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses> state;
+
+    explicit AnyCascade (Cascade& cascadeToRun) noexcept : c (cascadeToRun), state (cascadeToRun.state) {}
+    Lanes operator() (Lanes x) noexcept { return cascade (c, state, x); }
+    void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept { out = state; }
+};
+
+/** Calls run (filter) with the cascade's filter for its all-pass count. */
+template <int Common = 1, typename Run>
+void withCascade (Cascade& c, Run&& run) noexcept
+{
+    if constexpr (Common > 8)
+    {
+        AnyCascade filter (c);
+        run (filter);
+    }
+    else if (c.delayed == Common && c.direct == Common)
+    {
+        FixedCascade<Common, false> filter (c);
+        run (filter);
+    }
+    else if (c.delayed == Common && c.direct == Common + 1)
+    {
+        FixedCascade<Common, true> filter (c);
+        run (filter);
+    }
+    else
+    {
+        withCascade<Common + 1> (c, run);
+    }
+}
 } // namespace
 
 void HalfBandOversampler::Stage::Cascade::set (std::vector<float> c)
@@ -90,17 +168,21 @@ void HalfBandOversampler::Stage::processUp (const float* const* input, int numCh
     float* yr = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto state = up.state;
 
-    for (int i = 0; i < n; ++i)
+    withCascade (up, [&] (auto& filter) noexcept
     {
-        const Lanes y = cascade (up, state, Lanes { l[i], l[i], r[i], r[i] });
-        yl[2 * i] = y[0];
-        yl[2 * i + 1] = y[1];
-        if (yr != nullptr)
+        for (int i = 0; i < n; ++i)
         {
-            yr[2 * i] = y[2];
-            yr[2 * i + 1] = y[3];
+            const Lanes y = filter (Lanes { l[i], l[i], r[i], r[i] });
+            yl[2 * i] = y[0];
+            yl[2 * i + 1] = y[1];
+            if (yr != nullptr)
+            {
+                yr[2 * i] = y[2];
+                yr[2 * i + 1] = y[3];
+            }
         }
-    }
+        filter.storeStates (state);
+    });
 
     keepRightLanes (up.state, state, numChannels);
     up.snapToZero();
@@ -118,15 +200,19 @@ void HalfBandOversampler::Stage::processDown (float* const* output, int numChann
     auto state = down.state;
     Lanes delay = downDelay;
 
-    for (int i = 0; i < n; ++i)
+    withCascade (down, [&] (auto& filter) noexcept
     {
-        const Lanes y = cascade (down, state, Lanes { xl[2 * i], xl[2 * i + 1], xr[2 * i], xr[2 * i + 1] });
-        const Lanes mean = (delay + y) * 0.5f;
-        yl[i] = mean[0];
-        if (yr != nullptr)
-            yr[i] = mean[2];
-        delay = __builtin_shuffle (y, Mask { 1, 1, 3, 3 });
-    }
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes y = filter (Lanes { xl[2 * i], xl[2 * i + 1], xr[2 * i], xr[2 * i + 1] });
+            const Lanes mean = (delay + y) * 0.5f;
+            yl[i] = mean[0];
+            if (yr != nullptr)
+                yr[i] = mean[2];
+            delay = __builtin_shuffle (y, Mask { 1, 1, 3, 3 });
+        }
+        filter.storeStates (state);
+    });
 
     keepRightLanes (down.state, state, numChannels);
     downDelay = numChannels > 1 ? delay : (rightLanes ? downDelay : delay);
