@@ -43,14 +43,14 @@ public:
         each sample's outputs to perSample (index, lanes), left in lane 0 and right in lane 1.
         Each lane computes exactly what step() computes for its channel. Needs two channels. */
     template <typename PerSample>
-    void processStereoLanes (const float* const* input, int numSamples, PerSample&& perSample) noexcept
+    LANES_INLINE void processStereoLanes (const float* const* input, int numSamples, PerSample&& perSample) noexcept
     {
         LaneState s;
         for (size_t j = 0; j < s.size(); ++j)
             s[j] = stereoLanes (state[0][j], state[1][j]);
         const Constants k = constants;
 
-        const auto sample = [&] (int i, const Stage& stage) noexcept
+        const auto sample = [&] (int i, const Stage& stage) __attribute__ ((always_inline))
         {
             perSample (i, stepLanes (s, stage, k, stereoLanes (input[0][i], input[1][i])));
         };
@@ -108,7 +108,7 @@ private:
         }
 
         /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
-        StereoLanes saturation (StereoLanes value) const noexcept
+        LANES_INLINE StereoLanes saturation (StereoLanes value) const noexcept
         {
             using Indices = int __attribute__ ((vector_size (16)));
             const StereoLanes clamped = value < minInput ? broadcast (minInput) : (maxInput < value ? broadcast (maxInput) : value);
@@ -180,7 +180,7 @@ private:
     }
 
     /** step() for both channels at once, with the same operations in the same order. */
-    static StereoLanes stepLanes (LaneState& s, const Stage& stage, const Constants& k, StereoLanes in) noexcept
+    LANES_INLINE static StereoLanes stepLanes (LaneState& s, const Stage& stage, const Constants& k, StereoLanes in) noexcept
     {
         const StereoLanes dx = k.gain * k.saturation (k.drive * in);
         const StereoLanes a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);

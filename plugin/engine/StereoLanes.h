@@ -9,6 +9,10 @@
     and to plain floats where there is no vector unit. */
 using StereoLanes = float __attribute__ ((vector_size (16)));
 
+/** For the pieces of lane loops that have a baseline and an AVX2 copy: forced inline, so that
+    each copy compiles them for its own instruction set. */
+#define LANES_INLINE __attribute__ ((always_inline)) inline
+
 inline StereoLanes stereoLanes (float left, float right) noexcept { return StereoLanes { left, right, 0.0f, 0.0f }; }
 inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
 
@@ -35,7 +39,7 @@ struct StereoBiquad
         }
     }
 
-    StereoLanes processSample (StereoLanes x) noexcept
+    LANES_INLINE StereoLanes processSample (StereoLanes x) noexcept
     {
         const StereoLanes y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
