@@ -1,4 +1,7 @@
 #include "engine/HalfBandOversampler.h"
+#include "engine/StereoLanes.h"
+
+#include <Ostra/VectorMath.h>
 
 namespace
 {
@@ -14,7 +17,7 @@ inline float allpass (float alpha, float& state, float input) noexcept
 }
 
 /** The same on four lanes. */
-inline Lanes allpass (Lanes alpha, Lanes& state, Lanes input) noexcept
+LANES_INLINE Lanes allpass (Lanes alpha, Lanes& state, Lanes input) noexcept
 {
     const Lanes output = alpha * input + state;
     state = input - alpha * output;
@@ -35,7 +38,7 @@ void keepRightLanes (States& states, const States& updated, int numChannels) noe
 
 /** Both branches of both channels through one stage's cascades: the all-passes the branches
     have in common side by side, then the direct branch's extra one, if any, in its lanes. */
-inline Lanes cascade (HalfBandOversampler::Stage::Cascade& c, std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& state, Lanes x) noexcept
+LANES_INLINE Lanes cascade (HalfBandOversampler::Stage::Cascade& c, std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& state, Lanes x) noexcept
 {
     for (int k = 0; k < c.delayed; ++k)
         x = allpass (c.alpha[static_cast<size_t> (k)], state[static_cast<size_t> (k)], x);
@@ -61,7 +64,7 @@ struct FixedCascade
     std::array<Lanes, size> alpha, state;
     Mask lastIsDirectOnly;
 
-    explicit FixedCascade (const Cascade& c) noexcept : lastIsDirectOnly (c.lastIsDirectOnly)
+    LANES_INLINE explicit FixedCascade (const Cascade& c) noexcept : lastIsDirectOnly (c.lastIsDirectOnly)
     {
         for (size_t k = 0; k < size; ++k)
         {
@@ -70,7 +73,7 @@ struct FixedCascade
         }
     }
 
-    Lanes operator() (Lanes x) noexcept
+    LANES_INLINE Lanes operator() (Lanes x) noexcept
     {
 #pragma GCC unroll 16
         for (size_t k = 0; k < common; ++k)
@@ -84,7 +87,7 @@ struct FixedCascade
         return x;
     }
 
-    void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept
+    LANES_INLINE void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept
     {
         for (size_t k = 0; k < size; ++k)
             out[k] = state[k];
@@ -97,14 +100,14 @@ struct AnyCascade
     Cascade& c;
     std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses> state;
 
-    explicit AnyCascade (Cascade& cascadeToRun) noexcept : c (cascadeToRun), state (cascadeToRun.state) {}
-    Lanes operator() (Lanes x) noexcept { return cascade (c, state, x); }
-    void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept { out = state; }
+    LANES_INLINE explicit AnyCascade (Cascade& cascadeToRun) noexcept : c (cascadeToRun), state (cascadeToRun.state) {}
+    LANES_INLINE Lanes operator() (Lanes x) noexcept { return cascade (c, state, x); }
+    LANES_INLINE void storeStates (std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>& out) const noexcept { out = state; }
 };
 
 /** Calls run (filter) with the cascade's filter for its all-pass count. */
 template <int Common = 1, typename Run>
-void withCascade (Cascade& c, Run&& run) noexcept
+LANES_INLINE void withCascade (Cascade& c, Run&& run) noexcept
 {
     if constexpr (Common > 8)
     {
@@ -125,6 +128,80 @@ void withCascade (Cascade& c, Run&& run) noexcept
     {
         withCascade<Common + 1> (c, run);
     }
+}
+using States = std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>;
+
+/** An up-sampling stage's loop: per input sample, lanes { left, left, right, right } through
+    the cascades give the direct (even) and delayed (odd) output samples of each channel.
+    yr may be null (one channel). */
+LANES_INLINE void upLoop (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
+{
+    withCascade (c, [&] (auto& filter) __attribute__ ((always_inline))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes y = filter (Lanes { l[i], l[i], r[i], r[i] });
+            yl[2 * i] = y[0];
+            yl[2 * i + 1] = y[1];
+            if (yr != nullptr)
+            {
+                yr[2 * i] = y[2];
+                yr[2 * i + 1] = y[3];
+            }
+        }
+        filter.storeStates (state);
+    });
+}
+
+/** A down-sampling stage's loop: per output sample, the even input sample through the direct
+    branch, the odd one through the delayed branch; the output is the mean of the direct
+    branch's output and the delayed branch's output of the sample before. */
+LANES_INLINE void downLoop (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
+{
+    withCascade (c, [&] (auto& filter) __attribute__ ((always_inline))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const Lanes y = filter (Lanes { xl[2 * i], xl[2 * i + 1], xr[2 * i], xr[2 * i + 1] });
+            const Lanes mean = (delay + y) * 0.5f;
+            yl[i] = mean[0];
+            if (yr != nullptr)
+                yr[i] = mean[2];
+            delay = __builtin_shuffle (y, Mask { 1, 1, 3, 3 });
+        }
+        filter.storeStates (state);
+    });
+}
+
+#if OSTRA_AVX2_DISPATCH
+// The same compiled for AVX2 (three-operand instructions, no FMA): the same results.
+__attribute__ ((target ("avx2"))) void upLoopAvx2 (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
+{
+    upLoop (c, state, l, r, yl, yr, n);
+}
+
+__attribute__ ((target ("avx2"))) void downLoopAvx2 (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
+{
+    downLoop (c, state, delay, xl, xr, yl, yr, n);
+}
+#endif
+
+void runUpLoop (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return upLoopAvx2 (c, state, l, r, yl, yr, n);
+#endif
+    upLoop (c, state, l, r, yl, yr, n);
+}
+
+void runDownLoop (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return downLoopAvx2 (c, state, delay, xl, xr, yl, yr, n);
+#endif
+    downLoop (c, state, delay, xl, xr, yl, yr, n);
 }
 } // namespace
 
@@ -160,60 +237,19 @@ void HalfBandOversampler::Stage::Cascade::snapToZero() noexcept
 
 void HalfBandOversampler::Stage::processUp (const float* const* input, int numChannels, int n) noexcept
 {
-    // Per input sample: lanes { left, left, right, right } through the cascades give the
-    // direct (even) and delayed (odd) output samples of each channel.
-    const float* l = input[0];
-    const float* r = numChannels > 1 ? input[1] : input[0];
-    float* yl = buffer.getWritePointer (0);
-    float* yr = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto state = up.state;
-
-    withCascade (up, [&] (auto& filter) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const Lanes y = filter (Lanes { l[i], l[i], r[i], r[i] });
-            yl[2 * i] = y[0];
-            yl[2 * i + 1] = y[1];
-            if (yr != nullptr)
-            {
-                yr[2 * i] = y[2];
-                yr[2 * i + 1] = y[3];
-            }
-        }
-        filter.storeStates (state);
-    });
-
+    runUpLoop (up, state, input[0], numChannels > 1 ? input[1] : input[0],
+               buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, n);
     keepRightLanes (up.state, state, numChannels);
     up.snapToZero();
 }
 
 void HalfBandOversampler::Stage::processDown (float* const* output, int numChannels, int n) noexcept
 {
-    // Per output sample: the even input sample through the direct branch, the odd one through
-    // the delayed branch; the output is the mean of the direct branch's output and the
-    // delayed branch's output of the sample before.
-    const float* xl = buffer.getReadPointer (0);
-    const float* xr = buffer.getReadPointer (numChannels > 1 ? 1 : 0);
-    float* yl = output[0];
-    float* yr = numChannels > 1 ? output[1] : nullptr;
     auto state = down.state;
     Lanes delay = downDelay;
-
-    withCascade (down, [&] (auto& filter) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const Lanes y = filter (Lanes { xl[2 * i], xl[2 * i + 1], xr[2 * i], xr[2 * i + 1] });
-            const Lanes mean = (delay + y) * 0.5f;
-            yl[i] = mean[0];
-            if (yr != nullptr)
-                yr[i] = mean[2];
-            delay = __builtin_shuffle (y, Mask { 1, 1, 3, 3 });
-        }
-        filter.storeStates (state);
-    });
-
+    runDownLoop (down, state, delay, buffer.getReadPointer (0), buffer.getReadPointer (numChannels > 1 ? 1 : 0),
+                 output[0], numChannels > 1 ? output[1] : nullptr, n);
     keepRightLanes (down.state, state, numChannels);
     downDelay = numChannels > 1 ? delay : (rightLanes ? downDelay : delay);
     down.snapToZero();

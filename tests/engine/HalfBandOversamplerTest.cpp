@@ -2,6 +2,8 @@
 // reproduces: same latency, same samples up and down.
 #include "engine/HalfBandOversampler.h"
 
+#include <Ostra/VectorMath.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,10 +12,21 @@ TEST (HalfBandOversampler, ReproducesJuceOversamplingSampleForSample)
 {
     using JuceOversampling = juce::dsp::Oversampling<float>;
 
+    // Both copies of the loops: the baseline and, where the processor has it, AVX2.
+#if OSTRA_AVX2_DISPATCH
+    const bool copies[] = { false, Ostra::VectorMath::processorHasAvx2() };
+#else
+    const bool copies[] = { false };
+#endif
+
+    for (bool avx2 : copies)
     for (int channels : { 2, 1 })
         for (int stages = 0; stages <= 3; ++stages)
         {
-            SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (stages) + " stages");
+#if OSTRA_AVX2_DISPATCH
+            Ostra::VectorMath::useAvx2 = avx2;
+#endif
+            SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (stages) + " stages, AVX2 " + juce::String ((int) avx2));
             JuceOversampling reference (static_cast<size_t> (channels), static_cast<size_t> (stages),
                                         JuceOversampling::filterHalfBandPolyphaseIIR, true, false);
             HalfBandOversampler oversampler (channels, stages);
@@ -58,6 +71,10 @@ TEST (HalfBandOversampler, ReproducesJuceOversamplingSampleForSample)
                         ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "down, block " << block << ", channel " << ch << ", sample " << i;
             }
         }
+
+#if OSTRA_AVX2_DISPATCH
+    Ostra::VectorMath::useAvx2 = Ostra::VectorMath::processorHasAvx2();
+#endif
 }
 
 // The plain per-channel loops (what the lanes compute) against JUCE, one 2x stage.
