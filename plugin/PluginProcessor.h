@@ -9,6 +9,7 @@
 #include "engine/Biquad.h"
 #include "engine/BoomLadder.h"
 #include "engine/BypassDelay.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/LevelMeters.h"
 #include "state/ParameterIds.h"
 
@@ -97,12 +98,12 @@ public:
 
     /** One oversampler per "os" choice, all built by prepareToPlay, so that a change of the
         choice during playback only switches between them and allocates nothing. */
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    std::array<std::unique_ptr<HalfBandOversampler>, 4> oversamplers;
 
     /** The current choice's oversampler. It up-samples once for the main, Boom and dry paths
         (their up-samplers would be identical filters fed the same samples) and down-samples
         the mix. */
-    juce::dsp::Oversampling<float>* mainOversampler = nullptr;
+    HalfBandOversampler* mainOversampler = nullptr;
 
     /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay for 8x. */
     juce::AudioBuffer<float> dryBuffer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StereoLanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -37,8 +39,49 @@ public:
             run<1> (input, numSamples, perSample);
     }
 
+    /** The stereo case of process() with both channels in two lanes of one register: hands
+        each sample's outputs to perSample (index, lanes), left in lane 0 and right in lane 1.
+        Each lane computes exactly what step() computes for its channel. Needs two channels. */
+    template <typename PerSample>
+    LANES_INLINE void processStereoLanes (const float* const* input, int numSamples, PerSample&& perSample) noexcept
+    {
+        LaneState s;
+        for (size_t j = 0; j < s.size(); ++j)
+            s[j] = stereoLanes (state[0][j], state[1][j]);
+        const Constants k = constants;
+
+        const auto sample = [&] (int i, const Stage& stage) __attribute__ ((always_inline))
+        {
+            perSample (i, stepLanes (s, stage, k, stereoLanes (input[0][i], input[1][i])));
+        };
+
+        if (cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing())
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float a1 = cutoffTransformSmoother.getNextValue();
+                sample (i, stageFor (a1, scaledResonanceSmoother.getNextValue()));
+            }
+        }
+        else
+        {
+            const Stage stage = stageFor (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
+            for (int i = 0; i < numSamples; ++i)
+                sample (i, stage);
+        }
+
+        for (size_t j = 0; j < s.size(); ++j)
+        {
+            state[0][j] = s[j][0];
+            state[1][j] = s[j][1];
+        }
+    }
+
+    bool isStereo() const noexcept { return channels > 1; }
+
 private:
     using State = std::array<float, 5>;
+    using LaneState = std::array<StereoLanes, 5>;
 
     /** The values of one sample that LadderFilter::processSample derives before its stages. */
     struct Stage
@@ -62,6 +105,20 @@ private:
             const auto i = static_cast<unsigned int> (index);
             const float f = index - static_cast<float> (i);
             return juce::jmap (f, table[i], table[i + 1]);
+        }
+
+        /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
+        LANES_INLINE StereoLanes saturation (StereoLanes value) const noexcept
+        {
+            using Indices = int __attribute__ ((vector_size (16)));
+            const StereoLanes clamped = value < minInput ? broadcast (minInput) : (maxInput < value ? broadcast (maxInput) : value);
+            const StereoLanes index = scaler * clamped + offset;
+            const Indices i = __builtin_convertvector (index, Indices);   // truncation, as the cast above
+            const StereoLanes f = index - __builtin_convertvector (i, StereoLanes);
+            const auto at = [this] (int j) noexcept { return table[static_cast<size_t> (j)]; };
+            const StereoLanes low = stereoLanes (at (i[0]), at (i[1]));
+            const StereoLanes high = stereoLanes (at (i[0] + 1), at (i[1] + 1));
+            return low + f * (high - low);   // jmap (f, low, high)
         }
     };
 
@@ -119,6 +176,20 @@ private:
 
         // LadderFilter returns a * 0 + b * 0 + c * 1.2 + d * 0 + e * 0 in this mode; the zero
         // terms change nothing (the states are finite), except the sign of a zero output.
+        return c * k.outputGain;
+    }
+
+    /** step() for both channels at once, with the same operations in the same order. */
+    LANES_INLINE static StereoLanes stepLanes (LaneState& s, const Stage& stage, const Constants& k, StereoLanes in) noexcept
+    {
+        const StereoLanes dx = k.gain * k.saturation (k.drive * in);
+        const StereoLanes a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);
+        const StereoLanes b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
+        const StereoLanes c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
+        const StereoLanes d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
+        const StereoLanes e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
+
+        s = { a, b, c, d, e };
         return c * k.outputGain;
     }
 

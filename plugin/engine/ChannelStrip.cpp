@@ -3,6 +3,7 @@
 // coefficients without allocating.
 #include "PluginProcessor.h"
 #include "engine/EngineCurves.h"
+#include "engine/StereoLanes.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -80,30 +81,46 @@ void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
         f.setCoefficients (design);
 }
 
-/** Runs the pair over one or two channels, both in one loop so that their chains of
-    dependent operations overlap, with the states in registers. */
+/** Both channels of a pair in two lanes: the same as l[i] = pair[0].processSample (l[i]) and
+    r[i] = pair[1].processSample (r[i]). */
+LANES_INLINE void runStereoPair (Biquad (&pair)[2], float* l, float* r, int n) noexcept
+{
+    StereoBiquad lanes (pair);
+    for (int i = 0; i < n; ++i)
+    {
+        const StereoLanes y = lanes.processSample (stereoLanes (l[i], r[i]));
+        l[i] = y[0];
+        r[i] = y[1];
+    }
+    lanes.storeStates (pair);
+}
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
+__attribute__ ((target ("avx2"))) void runStereoPairAvx2 (Biquad (&pair)[2], float* l, float* r, int n) noexcept
+{
+    runStereoPair (pair, l, r, n);
+}
+#endif
+
+/** Runs the pair over one or two channels, both in one loop with the states in registers. */
 void runPair (Biquad (&pair)[2], float* const* x, int channels, int n) noexcept
 {
-    Biquad left = pair[0], right = pair[1];
     float* l = x[0];
 
     if (channels > 1)
     {
-        float* r = x[1];
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = left.processSample (l[i]);
-            r[i] = right.processSample (r[i]);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            l[i] = left.processSample (l[i]);
+#if OSTRA_AVX2_DISPATCH
+        if (Ostra::VectorMath::useAvx2)
+            return runStereoPairAvx2 (pair, l, x[1], n);
+#endif
+        return runStereoPair (pair, l, x[1], n);
     }
 
+    Biquad left = pair[0];
+    for (int i = 0; i < n; ++i)
+        l[i] = left.processSample (l[i]);
     pair[0] = left;
-    pair[1] = right;
 }
 } // namespace
 

@@ -2,15 +2,19 @@
 // channel strip, the mix at the oversampled rate, one down-sampler, the width stage and the
 // meters. Nothing here allocates, locks or calls the system once prepareToPlay has run.
 #include "PluginProcessor.h"
+#include "engine/StereoLanes.h"
+
+#include <Ostra/VectorMath.h>
 
 namespace
 {
-using Oversampler = juce::dsp::Oversampling<float>;
+// JUCE's half-band polyphase IIR oversampler at maximum quality, without integer latency,
+// with both channels processed at once (same output and latency).
+using Oversampler = HalfBandOversampler;
 
 std::unique_ptr<Oversampler> makeOversampler (int channels, int stages, int maximumBlock)
 {
-    auto o = std::make_unique<Oversampler> (static_cast<size_t> (channels), static_cast<size_t> (stages),
-                                            Oversampler::filterHalfBandPolyphaseIIR, true, false);
+    auto o = std::make_unique<Oversampler> (channels, stages);
     o->initProcessing (static_cast<size_t> (maximumBlock));
     return o;
 }
@@ -43,6 +47,67 @@ void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
             values[i] = gain.processSample (1.0f);
     else
         juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
+}
+
+/** The end of the strip, the Boom path, the mix and the peak followers for both channels in
+    two lanes (finishBlock's loop; the scalar form is there too). */
+struct StereoMix
+{
+    StereoBiquad peak, dip, shelf;
+    StereoLanes envelope, attack, release;
+    StereoLanes level {}, coefficient {};
+};
+
+template <typename Boom, typename Wet, typename Output, typename Dry>
+LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
+                             const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+{
+    // Locals, which the stores to x cannot alias, so they stay in registers.
+    StereoBiquad peak = lanes.peak, dip = lanes.dip, shelf = lanes.shelf;
+    StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
+    const StereoLanes attack = lanes.attack, release = lanes.release;
+
+    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) __attribute__ ((always_inline))
+    {
+        const StereoLanes strip = shelf.processSample (dip.processSample (peak.processSample (stereoLanes (x[0][i], x[1][i]))));
+        const StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i) + stereoLanes (in[0][i], in[1][i]) * dry (i);
+        x[0][i] = mix[0];
+        x[1][i] = mix[1];
+
+        // PeakLevelFollower::process
+        using Bits = int __attribute__ ((vector_size (16)));
+        level = reinterpret_cast<StereoLanes> (reinterpret_cast<Bits> (mix) & 0x7fffffff);   // std::abs
+        coefficient = level > envelope ? attack : release;
+        envelope = (level - envelope) * coefficient + envelope;
+    });
+
+    lanes.peak = peak;
+    lanes.dip = dip;
+    lanes.shelf = shelf;
+    lanes.envelope = envelope;
+    lanes.level = level;
+    lanes.coefficient = coefficient;
+}
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
+template <typename Boom, typename Wet, typename Output, typename Dry>
+__attribute__ ((target ("avx2"))) void stereoMixAvx2 (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
+                                                      const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+{
+    stereoMix (ladder, lanes, x, in, length, boom, wet, output, dry);
+}
+#endif
+
+template <typename Boom, typename Wet, typename Output, typename Dry>
+void runStereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
+                   const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return stereoMixAvx2 (ladder, lanes, x, in, length, boom, wet, output, dry);
+#endif
+    stereoMix (ladder, lanes, x, in, length, boom, wet, output, dry);
 }
 } // namespace
 
@@ -328,6 +393,34 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
         {
             x[ch] = m[ch] + start;
             in[ch] = d[ch] + start;
+        }
+
+        if constexpr (Channels == 2)
+        {
+            if (boomLadder.isStereo())
+            {
+                // The loop below with both channels in two lanes of one register: each lane
+                // computes what the scalar loop computes for its channel.
+                StereoMix lanes { StereoBiquad (peak), StereoBiquad (dip), StereoBiquad (shelf),
+                                  stereoLanes (follower[0].envelope, follower[1].envelope),
+                                  stereoLanes (follower[0].attackCoefficient, follower[1].attackCoefficient),
+                                  stereoLanes (follower[0].releaseCoefficient, follower[1].releaseCoefficient) };
+                runStereoMix (boomLadder, lanes, x, in, length, boom, wet, output, dry);
+
+                lanes.peak.storeStates (peak);
+                lanes.dip.storeStates (dip);
+                lanes.shelf.storeStates (shelf);
+                for (size_t ch = 0; ch < Channels; ++ch)
+                {
+                    follower[ch].envelope = lanes.envelope[ch];
+                    if (length > 0)
+                    {
+                        follower[ch].lastInput = lanes.level[ch];
+                        follower[ch].lastCoefficient = lanes.coefficient[ch];
+                    }
+                }
+                return;
+            }
         }
 
         boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept

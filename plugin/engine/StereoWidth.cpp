@@ -1,17 +1,55 @@
 // Two-band width: a complementary first-order split, then the side signal of each band is
 // scaled. The low band can only narrow; the high band can narrow or widen to twice its side.
 #include "PluginProcessor.h"
+#include "engine/StereoLanes.h"
+
+#include <Ostra/VectorMath.h>
 
 namespace
 {
-/** Mid/side encode, scale the side by `sideGain`, decode. */
-inline void scaleSide (float& left, float& right, float sideGain) noexcept
+using Mask = int __attribute__ ((vector_size (16)));
+
+/** The width filters' coefficients and the side gains, lanes { low left, low right,
+    high left, high right }. */
+struct WidthLanes
 {
-    const float mid = left + right;
-    const float side = (left - right) * sideGain;
-    left = (mid + side) * 0.5f;
-    right = (mid - side) * 0.5f;
+    StereoLanes b0, b1, a1, sideGain;
+};
+
+// Per sample, in four lanes { low left, low right, high left, high right }, the same
+// arithmetic as:
+//     lowLeft = widthLowPass[0].processFirstOrder (left[i]), and so on for the other three;
+//     per band, mid = l + r, side = (l - r) * sideGain, l = (mid + side) * 0.5,
+//     r = (mid - side) * 0.5, with the low band's and the high band's side gains;
+//     left[i] = lowLeft + highLeft; right[i] = lowRight + highRight;
+// The right lane of a band takes its side as -(left - right), and (mid + -side) is
+// exactly (mid - side), so every lane is bit for bit the scalar result.
+LANES_INLINE void widthLoop (const WidthLanes& k, StereoLanes& s1, StereoLanes& probe, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const StereoLanes x { left[i], right[i], left[i], right[i] };
+        const StereoLanes y = k.b0 * x + s1;   // Biquad::processFirstOrder
+        s1 = k.b1 * x - k.a1 * y;
+
+        const StereoLanes swapped = __builtin_shuffle (y, Mask { 1, 0, 3, 2 });
+        const StereoLanes mid = y + swapped;
+        const StereoLanes side = (y - swapped) * k.sideGain;
+        const StereoLanes bands = (mid + side) * 0.5f;
+        const StereoLanes sum = bands + __builtin_shuffle (bands, Mask { 2, 3, 0, 1 });
+        left[i] = sum[0];
+        right[i] = sum[1];
+        probe += sum * 0.0f;
+    }
 }
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
+__attribute__ ((target ("avx2"))) void widthLoopAvx2 (const WidthLanes& k, StereoLanes& s1, StereoLanes& probe, float* left, float* right, int n) noexcept
+{
+    widthLoop (k, s1, probe, left, right, n);
+}
+#endif
 } // namespace
 
 bool GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept
@@ -20,27 +58,25 @@ bool GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, floa
     const float lowSide = 2.0f * juce::jlimit (0.0f, 0.5f, h);
     const float highSide = 2.0f * juce::jlimit (0.0f, 1.0f, h);
 
-    // Each band is split off, encoded, scaled and decoded, and the bands are added, sample by
-    // sample; the filters' states stay in registers.
-    Biquad lowL = widthLowPass[0], lowR = widthLowPass[1], highL = widthHighPass[0], highR = widthHighPass[1];
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    float probe = 0.0f; // stays 0 unless an output sample is NaN or infinite
+    const Biquad* f[] = { &widthLowPass[0], &widthLowPass[1], &widthHighPass[0], &widthHighPass[1] };
+    const StereoLanes b0 { f[0]->b0, f[1]->b0, f[2]->b0, f[3]->b0 };
+    const StereoLanes b1 { f[0]->b1, f[1]->b1, f[2]->b1, f[3]->b1 };
+    const StereoLanes a1 { f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1 };
+    StereoLanes s1 { f[0]->s1, f[1]->s1, f[2]->s1, f[3]->s1 };
+    const StereoLanes sideGain { lowSide, lowSide, highSide, highSide };
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        float lowLeft = lowL.processFirstOrder (left[i]), lowRight = lowR.processFirstOrder (right[i]);
-        float highLeft = highL.processFirstOrder (left[i]), highRight = highR.processFirstOrder (right[i]);
-        scaleSide (lowLeft, lowRight, lowSide);
-        scaleSide (highLeft, highRight, highSide);
-        left[i] = lowLeft + highLeft;
-        right[i] = lowRight + highRight;
-        probe += (left[i] + right[i]) * 0.0f;
-    }
+    StereoLanes probe {}; // stays 0 unless an output sample is NaN or infinite
+    const WidthLanes lanes { b0, b1, a1, sideGain };
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        widthLoopAvx2 (lanes, s1, probe, buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
+    else
+#endif
+        widthLoop (lanes, s1, probe, buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
 
-    widthLowPass[0] = lowL;
-    widthLowPass[1] = lowR;
-    widthHighPass[0] = highL;
-    widthHighPass[1] = highR;
-    return probe == 0.0f;
+    Biquad* g[] = { &widthLowPass[0], &widthLowPass[1], &widthHighPass[0], &widthHighPass[1] };
+    for (int k = 0; k < 4; ++k)
+        g[k]->s1 = s1[k];
+
+    return probe[0] == 0.0f && probe[1] == 0.0f;
 }

@@ -201,8 +201,9 @@ TEST (EngineReference, MatchesTheStraightforwardEngineClosely)
 }
 
 #if OSTRA_AVX2_DISPATCH
-// The vector loops' AVX2 copies (Heat, compressors) round every operation as the baseline
-// copies do: the engine's output is the same, bit for bit, on processors with and without.
+// The vector loops' AVX2 copies (Heat, compressors, the stereo mix loop) round every operation
+// as the baseline copies do: the engine's output is the same, bit for bit, on processors with
+// and without.
 TEST (EngineReference, Avx2AndBaselineCopiesGiveTheSameOutput)
 {
     if (! Ostra::VectorMath::processorHasAvx2())

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+/** Left and right in lanes 0 and 1 of one vector register (lanes 2 and 3 ride along unused),
+    so that both channels' filters run in one chain of instructions instead of two. Lane-wise
+    +, - and * are the same IEEE operations as on single floats, so every lane gives exactly
+    what the scalar code gives for that channel. GCC and Clang lower this to SSE on x86-64
+    and to plain floats where there is no vector unit. */
+using StereoLanes = float __attribute__ ((vector_size (16)));
+
+/** For the pieces of lane loops that have a baseline and an AVX2 copy: forced inline, so that
+    each copy compiles them for its own instruction set. */
+#define LANES_INLINE __attribute__ ((always_inline)) inline
+
+inline StereoLanes stereoLanes (float left, float right) noexcept { return StereoLanes { left, right, 0.0f, 0.0f }; }
+inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
+
+/** The same Biquad (same coefficients) on both channels; processSample is Biquad's,
+    lane by lane. */
+struct StereoBiquad
+{
+    StereoLanes b0, b1, b2, a1, a2, s1, s2;
+
+    explicit StereoBiquad (const Biquad (&pair)[2]) noexcept
+        : b0 (broadcast (pair[0].b0)), b1 (broadcast (pair[0].b1)), b2 (broadcast (pair[0].b2)),
+          a1 (broadcast (pair[0].a1)), a2 (broadcast (pair[0].a2)),
+          s1 (stereoLanes (pair[0].s1, pair[1].s1)), s2 (stereoLanes (pair[0].s2, pair[1].s2))
+    {
+    }
+
+    /** Writes the states back; the coefficients are the pair's own. */
+    void storeStates (Biquad (&pair)[2]) const noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            pair[ch].s1 = s1[ch];
+            pair[ch].s2 = s2[ch];
+        }
+    }
+
+    LANES_INLINE StereoLanes processSample (StereoLanes x) noexcept
+    {
+        const StereoLanes y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};

@@ -1,0 +1,78 @@
+// The two-lane stereo filters against their scalar forms, one channel at a time: each lane
+// must give exactly the scalar result for its channel.
+#include "engine/BoomLadder.h"
+#include "engine/StereoLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+// Loud, different channels drive both saturation curves of the ladder; the cutoff and
+// resonance glide after each change, so the per-sample stage values change too.
+TEST (StereoLanes, LadderLanesEqualTheScalarLadderBitForBit)
+{
+    BoomLadder scalar, lanes;
+    const juce::dsp::ProcessSpec setup { 48000.0, 512, 2 };
+    scalar.prepare (setup);
+    lanes.prepare (setup);
+
+    std::mt19937 rng (5);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    const float cutoffs[] = { 80.0f, 640.0f, 35.0f };
+    const float resonances[] = { 0.4f, 0.95f, 0.0f };
+
+    for (int block = 0; block < 30; ++block)
+    {
+        if (block % 10 == 0)
+            for (auto* ladder : { &scalar, &lanes })
+            {
+                ladder->setCutoffFrequencyHz (cutoffs[block / 10]);
+                ladder->setResonance (resonances[block / 10]);
+            }
+
+        const int n = block % 4 == 3 ? 61 : 512;
+        std::vector<float> left (static_cast<size_t> (n)), right (left), expectedLeft (left), expectedRight (left);
+        for (int i = 0; i < n; ++i)
+        {
+            left[static_cast<size_t> (i)] = noise (rng) * 4.0f;
+            right[static_cast<size_t> (i)] = noise (rng) * 0.1f;
+        }
+
+        const float* input[] = { left.data(), right.data() };
+        float* expected[] = { expectedLeft.data(), expectedRight.data() };
+        scalar.process (input, expected, n);
+
+        lanes.processStereoLanes (input, n, [&] (int i, StereoLanes y)
+        {
+            ASSERT_EQ (y[0], expectedLeft[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
+            ASSERT_EQ (y[1], expectedRight[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
+        });
+    }
+}
+
+TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
+{
+    Biquad pair[2];
+    for (auto& f : pair)
+        f.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (384000.0, 121.0f, 0.72f, 2.3f));
+    pair[0].s1 = 0.25f;   // different states per channel
+    pair[1].s2 = -0.5f;
+
+    Biquad left = pair[0], right = pair[1];
+    StereoBiquad lanes (pair);
+    std::mt19937 rng (2);
+    std::normal_distribution<float> noise (0.0f, 0.5f);
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float l = noise (rng), r = noise (rng);
+        const StereoLanes y = lanes.processSample (stereoLanes (l, r));
+        ASSERT_EQ (y[0], left.processSample (l)) << i;
+        ASSERT_EQ (y[1], right.processSample (r)) << i;
+    }
+
+    lanes.storeStates (pair);
+    EXPECT_EQ (pair[0].s1, left.s1);
+    EXPECT_EQ (pair[1].s2, right.s2);
+}
