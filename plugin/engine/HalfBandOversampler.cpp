@@ -167,7 +167,7 @@ LANES_INLINE void downLoop (Cascade& c, States& state, Lanes& delay, const float
             yl[i] = mean[0];
             if (yr != nullptr)
                 yr[i] = mean[2];
-            delay = __builtin_shuffle (y, Mask { 1, 1, 3, 3 });
+            delay = shuffleLanes<1, 1, 3, 3> (y);
         }
         filter.storeStates (state);
     });

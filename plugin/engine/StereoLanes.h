@@ -13,6 +13,18 @@ using StereoLanes = float __attribute__ ((vector_size (16)));
     each copy compiles them for its own instruction set. */
 #define LANES_INLINE __attribute__ ((always_inline)) inline
 
+/** The lanes of v in the order A, B, C, D: GCC's and clang's vector shuffles under one name. */
+template <int A, int B, int C, int D, typename Vector>
+LANES_INLINE Vector shuffleLanes (Vector v) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector (v, v, A, B, C, D);
+#else
+    using Order = int __attribute__ ((vector_size (16)));
+    return __builtin_shuffle (v, Order { A, B, C, D });
+#endif
+}
+
 inline StereoLanes stereoLanes (float left, float right) noexcept { return StereoLanes { left, right, 0.0f, 0.0f }; }
 inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
 

@@ -7,7 +7,6 @@
 
 namespace
 {
-using Mask = int __attribute__ ((vector_size (16)));
 
 /** The width filters' coefficients and the side gains, lanes { low left, low right,
     high left, high right }. */
@@ -32,11 +31,11 @@ LANES_INLINE void widthLoop (const WidthLanes& k, StereoLanes& s1, StereoLanes& 
         const StereoLanes y = k.b0 * x + s1;   // Biquad::processFirstOrder
         s1 = k.b1 * x - k.a1 * y;
 
-        const StereoLanes swapped = __builtin_shuffle (y, Mask { 1, 0, 3, 2 });
+        const StereoLanes swapped = shuffleLanes<1, 0, 3, 2> (y);
         const StereoLanes mid = y + swapped;
         const StereoLanes side = (y - swapped) * k.sideGain;
         const StereoLanes bands = (mid + side) * 0.5f;
-        const StereoLanes sum = bands + __builtin_shuffle (bands, Mask { 2, 3, 0, 1 });
+        const StereoLanes sum = bands + shuffleLanes<2, 3, 0, 1> (bands);
         left[i] = sum[0];
         right[i] = sum[1];
         probe += sum * 0.0f;
