@@ -13,11 +13,12 @@ struct Result
     std::string out, err;
 };
 
-/** A scratch folder per test, removed afterwards. */
+/** A scratch folder per test, removed afterwards; inside the test process's own home, so test
+    processes running side by side never pick the same folder. */
 class Render : public ::testing::Test
 {
 protected:
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("render", "");
+    juce::File dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("render", "");
 
     void SetUp() override { dir.createDirectory(); }
     void TearDown() override { dir.deleteRecursively(); }

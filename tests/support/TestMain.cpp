@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -17,8 +18,11 @@ bool hasRealDisplay() { return startedWithDisplay; }
 
 int main (int argc, char** argv)
 {
+    // Named by the process ID: ctest starts test processes side by side, and two of them
+    // picking the same "nonexistent" name at once would share (and delete) one home.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tarvo2-test-home", "");
+                          .getChildFile ("tarvo2-test-home-" + juce::String (static_cast<int> (::getpid())));
+    home.deleteRecursively();   // a leftover of a crashed run with the same ID
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
