@@ -146,14 +146,15 @@ sleep 1
 HOME="$ardour_home" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$vst3" ||
     fail "Ardour's VST3 scanner cannot load $vst3"
 for s in record dry lv2 vst3; do
-    for attempt in 1 2; do
+    for attempt in 1 2 3; do
         rc=0
         HOME="$ardour_home" TARVO2_ARDOUR_STEP=$s TARVO2_ARDOUR_DIR="$work/ardour" \
             timeout 300 ardour7-lua "$root/tests/host/ardour-export.lua" > "$work/ardour-$s.log" 2>&1 || rc=$?
         grep -q "^ardour step done" "$work/ardour-$s.log" && break
         # Ardour 7.3's Lua session now and then corrupts its own heap (also with no plug-in
-        # loaded); one more try, and the log of a second failure.
-        [ "$attempt" -eq 1 ] || { tail -20 "$work/ardour-$s.log" >&2; fail "Ardour step $s failed twice"; }
+        # loaded; about one step in twenty-five here); up to three tries, and the log of a
+        # third failure.
+        [ "$attempt" -lt 3 ] || { tail -20 "$work/ardour-$s.log" >&2; fail "Ardour step $s failed three times"; }
         echo "(Ardour step $s stopped with status $rc; trying once more)"
     done
     # Once the step says it is done (export written, plug-in removed), Ardour may still crash
