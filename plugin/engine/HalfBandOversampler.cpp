@@ -297,6 +297,17 @@ void HalfBandOversampler::processDownPlain (const std::vector<float>& c, float* 
     }
 }
 
+std::vector<float> HalfBandOversampler::designCoefficients (float transitionWidth, float stopbandDb)
+{
+    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+    std::vector<float> c;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        c.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        c.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+    return c;
+}
+
 HalfBandOversampler::HalfBandOversampler (int numChannels, int numStages)
     : channels (juce::jlimit (1, 2, numChannels))
 {
@@ -308,24 +319,13 @@ HalfBandOversampler::HalfBandOversampler (int numChannels, int numStages)
                   .getLatencyInSamples();
 
     // The designs of JUCE's maximum-quality half-band stages.
-    const auto coefficientsOf = [] (float transitionWidth, float stopbandDb)
-    {
-        auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
-        std::vector<float> c;
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            c.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            c.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-        return c;
-    };
-
     stages.resize (static_cast<size_t> (numStages));
     for (int n = 0; n < numStages; ++n)
     {
         const float first = n == 0 ? 0.5f : 1.0f;
         auto& stage = stages[static_cast<size_t> (n)];
-        stage.up.set (coefficientsOf (0.10f * first, -90.0f + 10.0f * static_cast<float> (n)));
-        stage.down.set (coefficientsOf (0.12f * first, -75.0f + 10.0f * static_cast<float> (n)));
+        stage.up.set (designCoefficients (0.10f * first, -90.0f + 10.0f * static_cast<float> (n)));
+        stage.down.set (designCoefficients (0.12f * first, -75.0f + 10.0f * static_cast<float> (n)));
     }
 }
 

@@ -58,6 +58,10 @@ public:
         void processDown (float* const* output, int channels, int n) noexcept;
     };
 
+    /** The all-pass coefficients of JUCE's half-band polyphase design, in JUCE's order: the
+        direct branch, then the delayed branch without its leading delay. */
+    static std::vector<float> designCoefficients (float transitionWidth, float stopbandDb);
+
     /** JUCE's per-channel loops, one channel; states are one channel's lane pair. */
     static void processUpPlain (const std::vector<float>& coefficients, float* state, const float* input, float* output, int n) noexcept;
     static void processDownPlain (const std::vector<float>& coefficients, float* state, float& delay, const float* input, float* output, int n) noexcept;

@@ -83,18 +83,8 @@ TEST (HalfBandOversampler, PlainLoopsAreJucesStage)
     juce::dsp::Oversampling<float> reference (1, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     reference.initProcessing (256);
 
-    auto structureUp = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (0.05f, -90.0f);
-    auto structureDown = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (0.06f, -75.0f);
-    const auto coefficientsOf = [] (auto& structure)
-    {
-        std::vector<float> c;
-        for (int i = 0; i < structure.directPath.size(); ++i)
-            c.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
-        for (int i = 1; i < structure.delayedPath.size(); ++i)
-            c.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-        return c;
-    };
-    const auto up = coefficientsOf (structureUp), down = coefficientsOf (structureDown);
+    const auto up = HalfBandOversampler::designCoefficients (0.05f, -90.0f);
+    const auto down = HalfBandOversampler::designCoefficients (0.06f, -75.0f);
     std::vector<float> upState (up.size()), downState (down.size());
     float delay = 0.0f;
 
