@@ -15,14 +15,20 @@ BoomLadder::BoomLadder()
     k.outputGain = 1.0f * 1.2f; // setMode's mix for LPF12 times its output gain
     k.comp = 0.5f;
 
-    // LookupTableTransform::initialise for tanh over [-5, 5] with 128 points.
+    // LookupTableTransform::initialise for tanh over [-5, 5] with 128 points, and its guard
+    // entry (the last point again), as segments.
     constexpr auto points = static_cast<float> (Constants::numPoints - 1);
     k.scaler = points / (k.maxInput - k.minInput);
     k.offset = -k.minInput * k.scaler;
+
+    std::array<float, Constants::numPoints + 1> table {};
     for (int i = 0; i < Constants::numPoints; ++i)
-        k.table[static_cast<size_t> (i)] = std::tanh (juce::jlimit (k.minInput, k.maxInput,
-                                                                    juce::jmap (static_cast<float> (i), 0.0f, points, k.minInput, k.maxInput)));
-    k.table[Constants::numPoints] = k.table[Constants::numPoints - 1];
+        table[static_cast<size_t> (i)] = std::tanh (juce::jlimit (k.minInput, k.maxInput,
+                                                                  juce::jmap (static_cast<float> (i), 0.0f, points, k.minInput, k.maxInput)));
+    table[Constants::numPoints] = table[Constants::numPoints - 1];
+
+    for (size_t i = 0; i < k.segments.size(); ++i)
+        k.segments[i] = { table[i], table[i + 1] - table[i] };
 
     reset();
 }

@@ -41,7 +41,7 @@ public:
 
     /** The stereo case of process() with both channels in two lanes of one register: hands
         each sample's outputs to perSample (index, lanes), left in lane 0 and right in lane 1.
-        Each lane computes exactly what step() computes for its channel. Needs two channels. */
+        Each lane computes exactly what process() computes for its channel. Needs two channels. */
     template <typename PerSample>
     LANES_INLINE void processStereoLanes (const float* const* input, int numSamples, PerSample&& perSample) noexcept
     {
@@ -50,24 +50,21 @@ public:
             s[j] = stereoLanes (state[0][j], state[1][j]);
         const Constants k = constants;
 
-        const auto sample = [&] (int i, const Stage& stage) __attribute__ ((always_inline))
-        {
-            perSample (i, stepLanes (s, stage, k, stereoLanes (input[0][i], input[1][i])));
-        };
-
         if (cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing())
         {
             for (int i = 0; i < numSamples; ++i)
             {
                 const float a1 = cutoffTransformSmoother.getNextValue();
-                sample (i, stageFor (a1, scaledResonanceSmoother.getNextValue()));
+                const Stage stage = stageFor (a1, scaledResonanceSmoother.getNextValue());
+                perSample (i, step (s, stage, k, stereoLanes (input[0][i], input[1][i])));
             }
         }
         else
         {
             const Stage stage = stageFor (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
+            const Shortcut shortcut = shortcutFor (stage, k);
             for (int i = 0; i < numSamples; ++i)
-                sample (i, stage);
+                perSample (i, stepSteady (s, stage, shortcut, k, stereoLanes (input[0][i], input[1][i])));
         }
 
         for (size_t j = 0; j < s.size(); ++j)
@@ -80,8 +77,10 @@ public:
     bool isStereo() const noexcept { return channels > 1; }
 
 private:
-    using State = std::array<float, 5>;
-    using LaneState = std::array<StereoLanes, 5>;
+    template <typename Value>
+    using StateOf = std::array<Value, 5>;
+    using State = StateOf<float>;
+    using LaneState = StateOf<StereoLanes>;
 
     /** The values of one sample that LadderFilter::processSample derives before its stages. */
     struct Stage
@@ -89,22 +88,30 @@ private:
         float a1, b0, b1, resonance;
     };
 
-    /** The settings the stages read, and the saturation table as LookupTableTransform builds
-        and reads it (numPoints values of tanh over [-5, 5] and a guard entry). */
+    /** The saturation table as LookupTableTransform builds and reads it (numPoints values of
+        tanh over [-5, 5], read with linear interpolation), stored as each segment's start and
+        rise, so that a lookup reads one pair. */
+    struct Segment
+    {
+        float start, rise;
+    };
+
+    /** The settings the stages read, and the saturation table. */
     struct Constants
     {
         static constexpr int numPoints = 128;
         float gain = 0.0f, gain2 = 0.0f, drive = 1.2f, drive2 = 0.0f, comp = 0.5f;
         float outputGain = 1.2f; // LadderFilter's output mix in this mode: 1.2 times the second stage
         float minInput = -5.0f, maxInput = 5.0f, scaler = 0.0f, offset = 0.0f;
-        std::array<float, numPoints + 1> table {};
+        std::array<Segment, numPoints> segments {};
 
         float saturation (float value) const noexcept
         {
             const float index = scaler * juce::jlimit (minInput, maxInput, value) + offset;
             const auto i = static_cast<unsigned int> (index);
             const float f = index - static_cast<float> (i);
-            return juce::jmap (f, table[i], table[i + 1]);
+            const Segment segment = segments[i];
+            return segment.start + f * segment.rise;   // jmap (f, table[i], table[i + 1])
         }
 
         /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
@@ -115,17 +122,38 @@ private:
             const StereoLanes index = scaler * clamped + offset;
             const Indices i = __builtin_convertvector (index, Indices);   // truncation, as the cast above
             const StereoLanes f = index - __builtin_convertvector (i, StereoLanes);
-            const auto at = [this] (int j) noexcept { return table[static_cast<size_t> (j)]; };
-            const StereoLanes low = stereoLanes (at (i[0]), at (i[1]));
-            const StereoLanes high = stereoLanes (at (i[0] + 1), at (i[1] + 1));
-            return low + f * (high - low);   // jmap (f, low, high)
+            const Segment left = segments[static_cast<size_t> (i[0])];
+            const Segment right = segments[static_cast<size_t> (i[1])];
+            return stereoLanes (left.start, right.start) + f * stereoLanes (left.rise, right.rise);
         }
+    };
+
+    /** The new state of the last stage as one sum over the old states, the input term and
+        the feedback saturation (the four stages' recursions written out), so that from one
+        sample's last stage to the next only the saturation, a multiply and an add remain.
+        Worked out once while cutoff and resonance hold still. */
+    struct Shortcut
+    {
+        float s0, s1, s2, s3, s4, input, feedback;
     };
 
     static Stage stageFor (float a1, float scaledResonance) noexcept
     {
         const float g = a1 * -1.0f + 1.0f;
         return { a1, g * 0.76923076923f, g * 0.23076923076f, scaledResonance * -4.0f };
+    }
+
+    static Shortcut shortcutFor (const Stage& stage, const Constants& k) noexcept
+    {
+        // e = b1 s3 + a1 s4 + b0 d, d = b1 s2 + a1 s3 + b0 c, and so on down to
+        // a = dx (1 - resonance comp) + resonance gain2 saturation.
+        const float b0 = stage.b0, b1 = stage.b1, a1 = stage.a1;
+        const float fourth = b0 * b0 * b0 * b0;
+        const float s3 = b1 + b0 * a1;
+        const float s2 = b0 * s3;
+        const float s1 = b0 * s2;
+        return { b0 * b0 * b0 * b1, s1, s2, s3, a1,
+                 fourth * (1.0f - stage.resonance * k.comp), fourth * stage.resonance * k.gain2 };
     }
 
     template <int Channels, typename PerSample>
@@ -135,42 +163,45 @@ private:
         State s0 = state[0], s1 = state[1];
         const Constants k = constants;
 
-        const auto sample = [&] (int i, const Stage& stage) noexcept
-        {
-            const float left = step (s0, stage, k, input[0][i]);
-            const float right = Channels > 1 ? step (s1, stage, k, input[1][i]) : 0.0f;
-            perSample (i, left, right);
-        };
-
         if (cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing())
         {
             for (int i = 0; i < numSamples; ++i)
             {
                 const float a1 = cutoffTransformSmoother.getNextValue();
-                sample (i, stageFor (a1, scaledResonanceSmoother.getNextValue()));
+                const Stage stage = stageFor (a1, scaledResonanceSmoother.getNextValue());
+                const float left = step (s0, stage, k, input[0][i]);
+                const float right = Channels > 1 ? step (s1, stage, k, input[1][i]) : 0.0f;
+                perSample (i, left, right);
             }
         }
         else
         {
             // Both glides have landed: every getNextValue() would return the target.
             const Stage stage = stageFor (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
+            const Shortcut shortcut = shortcutFor (stage, k);
             for (int i = 0; i < numSamples; ++i)
-                sample (i, stage);
+            {
+                const float left = stepSteady (s0, stage, shortcut, k, input[0][i]);
+                const float right = Channels > 1 ? stepSteady (s1, stage, shortcut, k, input[1][i]) : 0.0f;
+                perSample (i, left, right);
+            }
         }
 
         state[0] = s0;
         state[1] = s1;
     }
 
-    /** LadderFilter::processSample for one channel. */
-    static float step (State& s, const Stage& stage, const Constants& k, float in) noexcept
+    /** LadderFilter::processSample for one channel (Value float) or both in two lanes
+        (StereoLanes, the same operations in the same order per lane). */
+    template <typename Value>
+    LANES_INLINE static Value step (StateOf<Value>& s, const Stage& stage, const Constants& k, Value in) noexcept
     {
-        const float dx = k.gain * k.saturation (k.drive * in);
-        const float a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);
-        const float b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
-        const float c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
-        const float d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
-        const float e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
+        const Value dx = k.gain * k.saturation (k.drive * in);
+        const Value a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);
+        const Value b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
+        const Value c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
+        const Value d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
+        const Value e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
 
         s = { a, b, c, d, e };
 
@@ -179,15 +210,21 @@ private:
         return c * k.outputGain;
     }
 
-    /** step() for both channels at once, with the same operations in the same order. */
-    LANES_INLINE static StereoLanes stepLanes (LaneState& s, const Stage& stage, const Constants& k, StereoLanes in) noexcept
+    /** step() with the last stage's state from the shortcut: the first four stages are
+        step()'s, the last one's state differs from step()'s by float rounding only. */
+    template <typename Value>
+    LANES_INLINE static Value stepSteady (StateOf<Value>& s, const Stage& stage, const Shortcut& q, const Constants& k, Value in) noexcept
     {
-        const StereoLanes dx = k.gain * k.saturation (k.drive * in);
-        const StereoLanes a = dx + stage.resonance * (k.gain2 * k.saturation (k.drive2 * s[4]) - dx * k.comp);
-        const StereoLanes b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
-        const StereoLanes c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
-        const StereoLanes d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
-        const StereoLanes e = stage.b1 * s[3] + stage.a1 * s[4] + stage.b0 * d;
+        const Value dx = k.gain * k.saturation (k.drive * in);
+        const Value feedback = k.saturation (k.drive2 * s[4]);
+        const Value a = dx + stage.resonance * (k.gain2 * feedback - dx * k.comp);
+        const Value b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
+        const Value c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
+        const Value d = stage.b1 * s[2] + stage.a1 * s[3] + stage.b0 * c;
+
+        // The terms known early first; the previous sample's fourth stage and this sample's
+        // saturation arrive last.
+        const Value e = ((((q.s0 * s[0] + q.s1 * s[1]) + q.s2 * s[2]) + q.input * dx) + q.s4 * s[4]) + q.s3 * s[3] + q.feedback * feedback;
 
         s = { a, b, c, d, e };
         return c * k.outputGain;
