@@ -103,11 +103,23 @@ private:
         float gain = 0.0f, gain2 = 0.0f, drive = 1.2f, drive2 = 0.0f, comp = 0.5f;
         float outputGain = 1.2f; // LadderFilter's output mix in this mode: 1.2 times the second stage
         float minInput = -5.0f, maxInput = 5.0f, scaler = 0.0f, offset = 0.0f;
+        float feedbackScaler = 0.0f, lastIndex = 0.0f;
         std::array<Segment, numPoints> segments {};
 
         float saturation (float value) const noexcept
         {
-            const float index = scaler * juce::jlimit (minInput, maxInput, value) + offset;
+            return interpolate (scaler * juce::jlimit (minInput, maxInput, value) + offset);
+        }
+
+        /** saturation (drive2 * value) with the drive folded into the scaling, one multiply
+            shorter (the index may differ from saturation()'s in its last bit). */
+        float feedbackSaturation (float value) const noexcept
+        {
+            return interpolate (juce::jlimit (0.0f, lastIndex, feedbackScaler * value + offset));
+        }
+
+        float interpolate (float index) const noexcept
+        {
             const auto i = static_cast<unsigned int> (index);
             const float f = index - static_cast<float> (i);
             const Segment segment = segments[i];
@@ -117,9 +129,19 @@ private:
         /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
         LANES_INLINE StereoLanes saturation (StereoLanes value) const noexcept
         {
-            using Indices = int __attribute__ ((vector_size (16)));
             const StereoLanes clamped = value < minInput ? broadcast (minInput) : (maxInput < value ? broadcast (maxInput) : value);
-            const StereoLanes index = scaler * clamped + offset;
+            return interpolate (scaler * clamped + offset);
+        }
+
+        LANES_INLINE StereoLanes feedbackSaturation (StereoLanes value) const noexcept
+        {
+            const StereoLanes index = feedbackScaler * value + offset;
+            return interpolate (index < 0.0f ? broadcast (0.0f) : (lastIndex < index ? broadcast (lastIndex) : index));
+        }
+
+        LANES_INLINE StereoLanes interpolate (StereoLanes index) const noexcept
+        {
+            using Indices = int __attribute__ ((vector_size (16)));
             const Indices i = __builtin_convertvector (index, Indices);   // truncation, as the cast above
             const StereoLanes f = index - __builtin_convertvector (i, StereoLanes);
             const Segment left = segments[static_cast<size_t> (i[0])];
@@ -216,7 +238,7 @@ private:
     LANES_INLINE static Value stepSteady (StateOf<Value>& s, const Stage& stage, const Shortcut& q, const Constants& k, Value in) noexcept
     {
         const Value dx = k.gain * k.saturation (k.drive * in);
-        const Value feedback = k.saturation (k.drive2 * s[4]);
+        const Value feedback = k.feedbackSaturation (s[4]);
         const Value a = dx + stage.resonance * (k.gain2 * feedback - dx * k.comp);
         const Value b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;
         const Value c = stage.b1 * s[1] + stage.a1 * s[2] + stage.b0 * b;
