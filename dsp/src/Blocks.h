@@ -45,6 +45,16 @@ inline T timeToCoefficient (T timeMs, T sampleRate, T logResidual) noexcept
     return T (1) - std::exp (logResidual / (timeMs * T (kMilliseconds) * sampleRate));
 }
 
+// One step of a one-pole filter from state towards input: state + coefficient * (input -
+// state), written so that the new state waits on the old one for a multiply and an add only
+// (the part from the input is worked out beside them). Filters that run one sample after
+// another are bound by that wait.
+template <typename T>
+inline T glide (T state, T input, T coefficient) noexcept
+{
+    return (T (1) - coefficient) * state + coefficient * input;
+}
+
 inline constexpr double kLn10Over20 = 0.11512925464970228420;
 
 // 10^(dB/20), through exp (much cheaper than pow).
@@ -151,7 +161,7 @@ struct Smoother
     // momentary input.
     T track (T input) noexcept
     {
-        current += coefficient * (input - current);
+        current = glide (current, input, coefficient);
         return current;
     }
 };
@@ -205,9 +215,9 @@ struct Envelope
     T process (T x, T release) noexcept
     {
         if (x > state)
-            state += attackCoefficient * (x - state);
+            state = glide (state, x, attackCoefficient);
         else if (x < state)
-            state += release * (x - state);
+            state = glide (state, x, release);
         return state;
     }
 

@@ -142,9 +142,9 @@ struct CrestDetector
 
     void process (T power) noexcept
     {
-        const T candidate = peak + coefficient * (power - peak);
+        const T candidate = glide (peak, power, coefficient);
         peak = candidate > power ? candidate : power;
-        mean += coefficient * (power - mean);
+        mean = glide (mean, power, coefficient);
     }
 
     T crestDb() const noexcept
