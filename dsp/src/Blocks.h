@@ -141,8 +141,8 @@ struct Smoother
     // The step of process() on a given output and previous value.
     void step (T& output, T& before, T target) const noexcept
     {
-        // current + 1 * (target - current) can miss the target by an ulp.
-        const T candidate = coefficient == T (1) ? target : output + coefficient * (target - output);
+        // A coefficient of 1 means no glide: the target itself.
+        const T candidate = coefficient == T (1) ? target : glide (output, target, coefficient);
         if (candidate == before)
         {
             before = target;

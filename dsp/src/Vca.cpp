@@ -100,8 +100,7 @@ struct VcaCore
 
             // ...which the glide turns into its release time, that into the gain
             // envelope's release coefficient (timeToCoefficient with the vector exp).
-            for (int i = 0; i < n; ++i)
-                peak[i] = autoRelease.process (peak[i]);
+            autoRelease.processChunk (peak, n);
             compressor.gainEnvelope.setRelease (autoRelease.state);
 
             Envelope<T> envelope = compressor.gainEnvelope; // a local, which reduction cannot alias

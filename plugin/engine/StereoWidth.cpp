@@ -9,27 +9,30 @@ namespace
 {
 
 /** The width filters' coefficients and the side gains, lanes { low left, low right,
-    high left, high right }. */
+    high left, high right }; fromInput is b1 - a1 b0 (see widthLoop). */
 struct WidthLanes
 {
-    StereoLanes b0, b1, a1, sideGain;
+    StereoLanes b0, b1, a1, sideGain, fromInput;
 };
 
 // Per sample, in four lanes { low left, low right, high left, high right }, the same
 // arithmetic as:
-//     lowLeft = widthLowPass[0].processFirstOrder (left[i]), and so on for the other three;
+//     lowLeft = widthLowPass[0].processFirstOrder (left[i]), and so on for the other three,
+//     except that the new state s1 = b1 x - a1 y, with y = b0 x + s1, is taken as
+//     (b1 - a1 b0) x - a1 s1 (equal but for rounding), so that one sample's state waits on
+//     the last one's for a multiply and a subtraction only;
 //     per band, mid = l + r, side = (l - r) * sideGain, l = (mid + side) * 0.5,
 //     r = (mid - side) * 0.5, with the low band's and the high band's side gains;
 //     left[i] = lowLeft + highLeft; right[i] = lowRight + highRight;
 // The right lane of a band takes its side as -(left - right), and (mid + -side) is
-// exactly (mid - side), so every lane is bit for bit the scalar result.
+// exactly (mid - side), so the lanes agree with each other bit for bit.
 LANES_INLINE void widthLoop (const WidthLanes& k, StereoLanes& s1, StereoLanes& probe, float* left, float* right, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         const StereoLanes x { left[i], right[i], left[i], right[i] };
         const StereoLanes y = k.b0 * x + s1;   // Biquad::processFirstOrder
-        s1 = k.b1 * x - k.a1 * y;
+        s1 = k.fromInput * x - k.a1 * s1;
 
         const StereoLanes swapped = shuffleLanes<1, 0, 3, 2> (y);
         const StereoLanes mid = y + swapped;
@@ -65,7 +68,7 @@ bool GuipluginAudioProcessor::applyWidth (juce::AudioBuffer<float>& buffer, floa
     const StereoLanes sideGain { lowSide, lowSide, highSide, highSide };
 
     StereoLanes probe {}; // stays 0 unless an output sample is NaN or infinite
-    const WidthLanes lanes { b0, b1, a1, sideGain };
+    const WidthLanes lanes { b0, b1, a1, sideGain, b1 - a1 * b0 };
 #if OSTRA_AVX2_DISPATCH
     if (Ostra::VectorMath::useAvx2)
         widthLoopAvx2 (lanes, s1, probe, buffer.getWritePointer (0), buffer.getWritePointer (1), buffer.getNumSamples());
