@@ -60,9 +60,10 @@ struct StereoMix
 
 template <typename Boom, typename Wet, typename Output, typename Dry>
 LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
-                             const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+                             Boom boom, Wet wet, Output output, Dry dry) noexcept
 {
-    // Locals, which the stores to x cannot alias, so they stay in registers.
+    // Locals (the gains too, taken by value), which the stores to x cannot alias, so they
+    // stay in registers.
     StereoBiquad peak = lanes.peak, dip = lanes.dip, shelf = lanes.shelf;
     StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
     const StereoLanes attack = lanes.attack, release = lanes.release;
