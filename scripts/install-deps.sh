@@ -15,7 +15,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libgl-dev
   # tests, benchmarks and a display for editor screenshots
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth scrot openbox
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth scrot openbox x11-xserver-utils
   # the embedded bold font
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded

@@ -37,5 +37,16 @@ openbox > /dev/null 2>&1 &
 wm=$!
 sleep 0.5
 
+# Xvfb's only mode has no timings, so programs see a display without a refresh rate (JUCE
+# then drives its windows' frame timer at 100 Hz). Give it the timings of a common 60 Hz
+# panel, as a real screen reports them (while the window manager is connected: the server
+# forgets modes when its last client leaves).
+if command -v xrandr > /dev/null; then
+    xrandr --newmode 1280x800_60 83.50 1280 1352 1480 1680 800 803 809 831 -hsync +vsync &&
+        xrandr --addmode screen 1280x800_60 2> /dev/null &&
+        xrandr --output screen --mode 1280x800_60 2> /dev/null ||
+        echo "with-display: the virtual display keeps its mode without a refresh rate" >&2
+fi
+
 export TARVO2_VIRTUAL_DISPLAY=1
 "$@"

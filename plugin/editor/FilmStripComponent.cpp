@@ -5,11 +5,6 @@ FilmStripComponent::FilmStripComponent (std::atomic<float>& v, float o)
 {
 }
 
-FilmStripComponent::~FilmStripComponent()
-{
-    stopTimer();
-}
-
 std::uint64_t FilmStripComponent::frameIndexFor (float v, std::uint64_t frames)
 {
     v = juce::jmax (0.0f, v);
@@ -36,26 +31,22 @@ void FilmStripComponent::paint (juce::Graphics& g)
     filmStrip.drawFrame (g, paintedFrame, getLocalBounds());
 }
 
-void FilmStripComponent::timerCallback()
+void FilmStripComponent::followValue (double minimumIntervalMs)
 {
-    if (filmStrip.isNull())
-        return;
+    minimumInterval = minimumIntervalMs;
+    frameCallback = juce::VBlankAttachment (this, [this] { checkValue (juce::Time::getMillisecondCounterHiRes()); });
+}
 
-    if (frameFor (value.load()) != paintedFrame)
-    {
-        repaint();
-        quietTicks = 0;
-        if (restInterval > 0)
-        {
-            startTimer (restInterval / restSlowdown);
-            restInterval = 0;
-        }
-    }
-    else if (restInterval == 0 && ++quietTicks >= ticksBeforeResting)
-    {
-        // A meter at rest (silence, a stopped transport) is looked at less often, so an idle
-        // editor hardly wakes up; the first change brings the owner's rate back.
-        restInterval = getTimerInterval() * restSlowdown;
-        startTimer (restInterval);
-    }
+bool FilmStripComponent::checkValue (double nowMs)
+{
+    if (filmStrip.isNull() || frameFor (value.load()) == paintedFrame)
+        return false;
+
+    if (repaintedYet && nowMs - lastRepaintMs < minimumInterval)
+        return false;
+
+    repaint();
+    lastRepaintMs = nowMs;
+    repaintedYet = true;
+    return true;
 }

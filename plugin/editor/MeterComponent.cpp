@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int repaintIntervalMs = 33;
+constexpr double repaintIntervalMs = 33.0; // about 30 pictures a second while the level moves
 } // namespace
 
 MeterComponent::MeterComponent (GuipluginAudioProcessor::Level& left, GuipluginAudioProcessor::Level& right)
@@ -15,7 +15,7 @@ MeterComponent::MeterComponent (GuipluginAudioProcessor::Level& left, GuipluginA
 
     for (auto* strip : { &leftStrip, &rightStrip })
     {
-        strip->startTimer (repaintIntervalMs);
+        strip->followValue (repaintIntervalMs);
         addAndMakeVisible (*strip);
     }
 }

@@ -293,45 +293,48 @@ TEST (LookFilmStripComponent, DrawsAtItsOpacity)
     }
 }
 
-TEST (LookFilmStripComponent, WithoutAStripDrawsNothingEvenWhenTheTimerFires)
+TEST (LookFilmStripComponent, WithoutAStripDrawsNothingEvenWhenChecked)
 {
     std::atomic<float> level { 0.8f };
     FilmStripComponent strip (level, 1.0f);
     strip.setSize (50, 20);
-    strip.startTimer (33);
-    strip.timerCallback();
+    strip.followValue (33.0);
+    EXPECT_FALSE (strip.checkValue (1000.0));
     const auto canvas = paintStripComponent (strip);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 50; ++x)
             ASSERT_TRUE (isTransparent (canvas, x, y));
-    EXPECT_TRUE (strip.isTimerRunning());
 }
 
-TEST (LookFilmStripComponent, ASteadyFrameSlowsTheTimerUntilTheFrameChanges)
+// The check runs on every frame of the display; it repaints only for another frame of the
+// strip, and never twice within the interval.
+TEST (LookFilmStripComponent, RepaintsOnlyForAnotherFrameAndAtMostOncePerInterval)
 {
     std::atomic<float> level { 0.5f };
     FilmStripComponent strip (level, 1.0f);
     strip.filmStrip = syntheticFilmStrip (20, 10, 15);
     strip.setSize (40, 20);
-    strip.startTimer (33);
+    strip.followValue (33.0);
     paintStripComponent (strip);   // frame 7 on screen
 
-    // a level that moves within the frame on screen changes nothing
-    for (int tick = 0; tick < 29; ++tick)
+    struct Step { double nowMs; float level; bool repaints; bool painted; };
+    const Step steps[] = {
+        { 1000.0, 0.49f, false, false },  // moves within the frame on screen
+        { 1016.0, 0.51f, false, false },
+        { 1032.0, 0.60f, true, false },   // another frame: repaint at once
+        { 1048.0, 0.70f, false, false },  // again another, but within the interval
+        { 1066.0, 0.70f, true, true },    // the interval has passed; painted after this
+        { 1082.0, 0.70f, false, false },  // the frame on screen is the value's
+        { 5000.0, 0.70f, false, false },  // however long it stays
+        { 5016.0, 0.00f, true, false },
+    };
+    for (const auto& step : steps)
     {
-        level = tick % 2 == 0 ? 0.49f : 0.51f;
-        strip.timerCallback();
+        level = step.level;
+        EXPECT_EQ (strip.checkValue (step.nowMs), step.repaints) << step.nowMs;
+        if (step.painted)
+            paintStripComponent (strip);
     }
-    EXPECT_EQ (strip.getTimerInterval(), 33);
-    strip.timerCallback();
-    EXPECT_EQ (strip.getTimerInterval(), 132);
-    strip.timerCallback();
-    EXPECT_EQ (strip.getTimerInterval(), 132);
-
-    // the next frame brings the full rate back at once
-    level = 0.6f;
-    strip.timerCallback();
-    EXPECT_EQ (strip.getTimerInterval(), 33);
 }
 
 TEST (LookFilmStripComponent, ShowsTheRealMeterStrips)
