@@ -26,8 +26,12 @@ struct WidthLanes
 //     left[i] = lowLeft + highLeft; right[i] = lowRight + highRight;
 // The right lane of a band takes its side as -(left - right), and (mid + -side) is
 // exactly (mid - side), so the lanes agree with each other bit for bit.
-LANES_INLINE void widthLoop (const WidthLanes& k, StereoLanes& s1, StereoLanes& probe, float* left, float* right, int n) noexcept
+LANES_INLINE void widthLoop (const WidthLanes& lanes, StereoLanes& state, StereoLanes& nonFinite, float* left, float* right, int n) noexcept
 {
+    // Locals, which the stores to left and right cannot alias, so they stay in registers.
+    const WidthLanes k = lanes;
+    StereoLanes s1 = state, probe = nonFinite;
+
     for (int i = 0; i < n; ++i)
     {
         const StereoLanes x { left[i], right[i], left[i], right[i] };
@@ -43,6 +47,9 @@ LANES_INLINE void widthLoop (const WidthLanes& k, StereoLanes& s1, StereoLanes& 
         right[i] = sum[1];
         probe += sum * 0.0f;
     }
+
+    state = s1;
+    nonFinite = probe;
 }
 
 #if OSTRA_AVX2_DISPATCH
