@@ -287,8 +287,11 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 {
     applyInputStage (hostPiece);
 
+    // At factor 1 the strip works on the host's buffer itself (the oversampler would only copy
+    // the block there and back).
     juce::dsp::AudioBlock<float> hostBlock (hostPiece);
-    auto main = mainOversampler->processSamplesUp (hostBlock);
+    const bool oversampled = mainOversampler->getOversamplingFactor() > 1;
+    auto main = oversampled ? mainOversampler->processSamplesUp (hostBlock) : hostBlock;
 
     // The up-sampled input is the Boom path's and the dry path's input as well.
     const int channels = static_cast<int> (main.getNumChannels());
@@ -311,7 +314,8 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
     else
         finishBlock<1> (m, d, n);
 
-    mainOversampler->processSamplesDown (hostBlock);
+    if (oversampled)
+        mainOversampler->processSamplesDown (hostBlock);
 
     bool finite = true;
     if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
