@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   # the checked builds: sanitizers and libFuzzer
   clang libclang-rt-14-dev
+  # the code's formatter (.clang-format is written for Debian 12's clang-format 14)
+  clang-format
   juce-modules-source juce-tools
   # codec and image libraries that Debian's JUCE leaves out
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev

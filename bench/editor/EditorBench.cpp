@@ -138,8 +138,10 @@ int many (int count, bool varied)
 
 int runAll (const char* self)
 {
+    // clang-format off
     const char* figures[][3] = { { "open", "1", nullptr }, { "open", "2", nullptr }, { "sweep", nullptr, nullptr },
                                  { "many", "8", nullptr }, { "varied", "8", nullptr } };
+    // clang-format on
     for (const auto& figure : figures)
     {
         juce::StringArray command { self, figure[0] };

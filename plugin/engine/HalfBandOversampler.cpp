@@ -136,7 +136,7 @@ using States = std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>;
     yr may be null (one channel). */
 LANES_INLINE void upLoop (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
 {
-    withCascade (c, [&] (auto& filter) __attribute__ ((always_inline))
+    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA
     {
         for (int i = 0; i < n; ++i)
         {
@@ -158,7 +158,7 @@ LANES_INLINE void upLoop (Cascade& c, States& state, const float* l, const float
     branch's output and the delayed branch's output of the sample before. */
 LANES_INLINE void downLoop (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
 {
-    withCascade (c, [&] (auto& filter) __attribute__ ((always_inline))
+    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA
     {
         for (int i = 0; i < n; ++i)
         {

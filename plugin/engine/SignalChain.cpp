@@ -68,7 +68,7 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
     StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
     const StereoLanes attack = lanes.attack, release = lanes.release;
 
-    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) __attribute__ ((always_inline))
+    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA
     {
         const StereoLanes strip = shelf.processSample (dip.processSample (peak.processSample (stereoLanes (x[0][i], x[1][i]))));
         const StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i) + stereoLanes (in[0][i], in[1][i]) * dry (i);

@@ -13,6 +13,10 @@ using StereoLanes = float __attribute__ ((vector_size (16)));
     each copy compiles them for its own instruction set. */
 #define LANES_INLINE __attribute__ ((always_inline)) inline
 
+/** The same for a lambda, written after its parameter list. A name rather than the attribute
+    itself, so that clang-format still sees the lambda for what it is. */
+#define LANES_INLINE_LAMBDA __attribute__ ((always_inline))
+
 /** The lanes of v in the order A, B, C, D: GCC's and clang's vector shuffles under one name. */
 template <int A, int B, int C, int D, typename Vector>
 LANES_INLINE Vector shuffleLanes (Vector v) noexcept

@@ -6,6 +6,7 @@ const char* const factoryFolderName = "Factory";
 const std::vector<FactoryPreset>& factoryPresets()
 {
     // Values chosen by rendering program material through each (scripts/measure-presets.sh).
+    // clang-format off
     static const std::vector<FactoryPreset> presets {
         { "Drum Bus Glue", { { Params::pop, 18.0 }, { Params::crush, 2.0 }, { Params::heat, 1.3 }, { Params::thump, 1.4 },
                              { Params::airz, 1.3 }, { Params::mudCut, 30.0 }, { Params::outputGain, -5.0 }, { Params::oversampling, 1.0 } } },
@@ -22,6 +23,7 @@ const std::vector<FactoryPreset>& factoryPresets()
         { "Wide Pad", { { Params::width, 3.4 }, { Params::airz, 1.8 }, { Params::pop, 6.0 }, { Params::mudCut, 40.0 }, { Params::oversampling, 1.0 } } },
         { "Clean Level Trim", { { Params::outputGain, -3.0 } } },
     };
+    // clang-format on
     return presets;
 }
 

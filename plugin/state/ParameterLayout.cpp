@@ -12,6 +12,7 @@ struct KnobParameter
 };
 
 // Host index order. The label is what a host shows as the unit text.
+// clang-format off
 constexpr KnobParameter knobs[] = {
     { Params::wetDry,  "Wet/Dry",     0.0f,    100.0f, 0.0001f, 1.0f, 100.0f,  "Knob1" },
     { Params::inputGain,  "Input Gain",  -48.0f,  24.0f,  0.1f,    1.8f, 0.0f,    "Knob2" },
@@ -25,6 +26,7 @@ constexpr KnobParameter knobs[] = {
     { Params::airz, "Airz",        1.0f,    3.6f,   0.0001f, 1.0f, 1.0f,    "Knob10" },
     { Params::width, "Width",       1.0f,    3.6f,   0.0001f, 1.0f, 2.3f,    "Knob11" },
 };
+// clang-format on
 
 // Version hint 1 for every parameter; the ID strings are what the state and presets store.
 juce::ParameterID makeId (const char* id) { return { id, 1 }; }

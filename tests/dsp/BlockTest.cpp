@@ -100,6 +100,10 @@ template <typename T>
 std::vector<Scenario<Fet<T>>> fetScenarios()
 {
     using M = Fet<T>;
+    const auto sideChain = [] (M& m, int) {
+        configureAsStrip (m);
+        m.setSideChain (true);
+    };
     return {
         { "strip, Crush moving", [] (M& m, int block) {
              configureAsStrip (m);
@@ -116,10 +120,7 @@ std::vector<Scenario<Fet<T>>> fetScenarios()
              configureAsStrip (m);
              m.setRatio (block % 6 < 3 ? M::Ratio16Drive : M::Ratio4);
          } },
-        { "side chain", [] (M& m, int) {
-             configureAsStrip (m);
-             m.setSideChain (true);
-         }, true },
+        { "side chain", sideChain, true },
     };
 }
 
@@ -127,6 +128,10 @@ template <typename T>
 std::vector<Scenario<Vca<T>>> vcaScenarios()
 {
     using M = Vca<T>;
+    const auto sideChain = [] (M& m, int) {
+        configureAsStrip (m);
+        m.setSideChain (true);
+    };
     return {
         { "strip, Pop moving", [] (M& m, int block) {
              configureAsStrip (m);
@@ -147,10 +152,7 @@ std::vector<Scenario<Vca<T>>> vcaScenarios()
              configureAsStrip (m);
              m.setHpfFrequency (M::Hpf60Hz);
          } },
-        { "side chain", [] (M& m, int) {
-             configureAsStrip (m);
-             m.setSideChain (true);
-         }, true },
+        { "side chain", sideChain, true },
     };
 }
 

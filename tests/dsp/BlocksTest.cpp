@@ -63,10 +63,12 @@ TYPED_TEST (BlockTest, SmootherLandsExactlyOnTarget)
     {
         double timeMs, start, target;
     };
+    // clang-format off
     const Row rows[] = {
         { 20.0, 0.0, 1.0 }, { 20.0, 1.0, 4.0 }, { 20.0, 1.0, 1.9952623 }, { 20.0, 0.3, -7.0 },
         { 0.5, 0.0, 1e-6 }, { 30.0, 2.0, 0.0 }, { 0.0, 3.0, 0.1 },        { 0.0, 1.0, 1e-30 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         Smoother<T> smoother (T (row.timeMs), T (row.start), T (kLogResidual99));
@@ -166,10 +168,12 @@ TYPED_TEST (BlockTest, SoftKneeFollowsQuadraticCurveThenStraightLine)
         T level;
         double expected;
     };
+    // clang-format off
     const Row rows[] = {
         { T (-30), 0.0 }, { T (-16), 0.0 }, { T (-13), 0.28125 }, { T (-10), 1.125 },
         { T (-7), 2.53125 }, { T (-4), 4.5 }, { T (0), 7.5 }, { T (10), 15.0 },
     };
+    // clang-format on
     for (const auto& row : rows)
     {
         const T wanted = CompressorStereo<T>::wantedReduction (row.level, T (-10), slope, T (12), T (-16), T (-4));
@@ -325,10 +329,12 @@ TYPED_TEST (BlockTest, AutomaticReleaseTargetFollowsCrestFactor)
         T crestDb;
         double expectedMs;
     };
+    // clang-format off
     const Row rows[] = {
         { T (-3), 2400.0 }, { T (0), 2400.0 },       { T (1), 1250.0 },     { T (3), 675.0 },
         { T (10), 309.09 }, { T (20), 209.52 },       { T (1e6), 100.0 },
     };
+    // clang-format on
     for (const auto& row : rows)
         EXPECT_NEAR (autoReleaseTargetMs (row.crestDb, T (100), T (2400)), row.expectedMs, row.expectedMs * kFiveDigits)
             << row.crestDb << " dB";

@@ -41,10 +41,12 @@ inline StereoSignal burstMix (int length, double sampleRate, double peak)
     {
         double onsetMs, frequencyHz, decayMs, gainLeft, gainRight;
     };
+    // clang-format off
     const Burst bursts[] = {
         { 0.0, 110.0, 40.0, 1.0, 0.7 },  { 3.0, 440.0, 15.0, 0.5, 0.8 }, { 9.0, 1750.0, 5.0, 0.3, 0.2 },
         { 20.0, 65.0, 60.0, 0.9, 1.0 },  { 31.0, 3300.0, 3.0, 0.4, 0.6 }, { 45.0, 220.0, 25.0, 1.0, 0.4 },
     };
+    // clang-format on
 
     StereoSignal signal { std::vector<double> (std::size_t (length), 0.0), std::vector<double> (std::size_t (length), 0.0) };
     for (int n = 0; n < length; ++n)

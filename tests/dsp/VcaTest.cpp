@@ -35,8 +35,10 @@ TYPED_TEST (VcaTest, SoftKneeCentredOnThresholdWidensWithRatio4)
         double levelDb, expectedReductionDb;
     };
     // Threshold -10 dB, ratio 4, knee from -16 to -4 dB.
+    // clang-format off
     const Row rows[] = { { -20.0, 0.0 }, { -16.0, 0.0 }, { -13.0, 0.28125 }, { -10.0, 1.125 },
                          { -7.0, 2.53125 }, { -4.0, 4.5 }, { 0.0, 7.5 } };
+    // clang-format on
     for (const bool ratioFirst : { true, false })
     {
         for (const auto& row : rows)
@@ -163,8 +165,10 @@ TEST (VcaHighPass, OffUntilSelectedThenCornerAtEachFrequency)
         Model::HpfFrequencyType setting;
         double cornerHz;
     };
+    // clang-format off
     const Row rows[] = { { Model::Hpf20Hz, 20 },   { Model::Hpf30Hz, 30 },   { Model::Hpf60Hz, 60 },
                          { Model::Hpf105Hz, 105 }, { Model::Hpf125Hz, 125 }, { Model::Hpf185Hz, 185 } };
+    // clang-format on
     for (const auto& row : rows)
     {
         Model vca; // ratio 1: no compression

@@ -175,8 +175,10 @@ TEST (ArtResources, KnobPointerTurnsFromSevenToFiveOClock)
     // frame -> direction of the pointer (x right, y down): half past seven, a quarter of the
     // way round, twelve o'clock, three quarters, half past four
     struct Pose { int frame; double dx, dy; };
+    // clang-format off
     const Pose poses[] = { { 0, -0.71, 0.71 }, { 32, -0.92, -0.38 }, { 64, 0, -1 },
                            { 96, 0.92, -0.38 }, { 128, 0.71, 0.71 } };
+    // clang-format on
 
     for (const auto& c : cases)
     {

@@ -52,6 +52,7 @@ Difference compare (const juce::Image& a, const juce::Image& b)
 
 TEST (EditorLooks, FaceMatchesItsReferencePictures)
 {
+    // clang-format off
     const Look looks[] = {
         { "defaults.png", {}, 0.0f, 0.0f },
         { "knobs-top.png", { { Params::wetDry, 100.0f }, { Params::inputGain, 24.0f }, { Params::mudCut, 80.0f }, { Params::heat, 2.0f },
@@ -60,6 +61,7 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
         { "meters-lit.png", { { Params::wetDry, 37.0f }, { Params::heat, 1.45f }, { Params::airz, 2.2f }, { Params::inputGain, -20.0f },
                               { Params::h1h2, 1.0f } }, 0.62f, 1.3f },
     };
+    // clang-format on
     const auto folder = juce::File (TARVO2_TESTS_DIR).getChildFile ("editor/looks");
 
     for (const auto& look : looks)

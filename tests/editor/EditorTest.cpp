@@ -55,6 +55,7 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
     EXPECT_FALSE (editor->isResizable());
 
     struct Place { const char* name; int x, y, w, h; };
+    // clang-format off
     const Place places[] = {
         { "Knob1", 460, 131, 62, 159 },  { "Knob2", 55, 241, 62, 62 },    { "Knob3", 26, 67, 119, 119 },
         { "Knob4", 286, 122, 186, 186 }, { "Knob5", 731, 174, 119, 119 }, { "Knob6", 681, 68, 119, 119 },
@@ -65,6 +66,7 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
         { "H1H2 Button", 456, 270, 70, 41 }, { "poweR Button", 52, 0, 70, 41 },
         { "tarvo2poweR Button", 401, 323, 358, 188 }, { "icoNpoweR Button", 454, 57, 73, 73 },
     };
+    // clang-format on
 
     for (const auto& p : places)
     {
@@ -110,10 +112,12 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
     setReal (processor, Params::width, 3.0f);
 
     struct Case { int knob; const char* id; float before; float after; };
+    // clang-format off
     const Case cases[] = {
         { 0, Params::wetDry, 40.0f, 1.0f }, { 4, Params::pop, 20.0f, 1.0f }, { 5, Params::crush, 5.0f, 1.0f },
         { 2, Params::mudCut, 50.0f, 50.0f }, { 10, Params::width, 3.0f, 3.0f }, { 3, Params::heat, 1.0f, 1.0f },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -223,8 +227,10 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
     auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, ((float) frame + 0.5f) / 15.0f); };
 
     struct Case { bool left; float level; int frame; };
+    // clang-format off
     const Case cases[] = { { true, 0.0f, 0 }, { false, 0.0f, 0 }, { true, 0.5f, 7 }, { false, 0.2f, 3 },
                            { true, 1.3f, 14 }, { true, 0.95f, 14 }, { false, 1.3f, 14 } };
+    // clang-format on
 
     for (const auto& c : cases)
     {

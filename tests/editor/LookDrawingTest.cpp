@@ -259,10 +259,12 @@ juce::Image paintStripComponent (FilmStripComponent& component)
 TEST (LookFilmStripComponent, ValueChoosesTheFrame)
 {
     struct Case { float value; int frame; };
+    // clang-format off
     const Case cases[] = {
         { 0.0f, 0 }, { 0.5f, 7 }, { 0.95f, 14 }, { 1.0f, 14 }, { 3.0f, 14 }, { -1.0f, 0 },
         { 0.07f, 1 }, { 0.9f, 13 }, { 0.93f, 13 }, { 1.0e30f, 14 },
     };
+    // clang-format on
     std::atomic<float> level { 0.0f };
     FilmStripComponent strip (level, 1.0f);
     strip.filmStrip = syntheticFilmStrip (592, 100, 15);

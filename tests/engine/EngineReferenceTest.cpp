@@ -96,11 +96,13 @@ ReferenceEngine::Settings wellConditioned (int block)
     to the rounding of the parameters' own normalisation. */
 ReferenceEngine::Settings setParameters (GuipluginAudioProcessor& p, const ReferenceEngine::Settings& s)
 {
+    // clang-format off
     const std::pair<const char*, float> values[] = {
         { Params::wetDry, s.wetDry }, { Params::inputGain, s.inputGainDb }, { Params::mudCut, s.mudCut }, { Params::heat, s.heat },
         { Params::pop, s.pop }, { Params::crush, s.crush }, { Params::outputGain, s.outputGainDb }, { Params::boom, s.boomDb },
         { Params::thump, s.thump }, { Params::airz, s.airz }, { Params::width, s.width }, { Params::h1h2, s.h1h2 ? 1.0f : 0.0f },
     };
+    // clang-format on
     for (const auto& [id, value] : values)
         testutil::setReal (p, id, value);
 

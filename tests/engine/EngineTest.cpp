@@ -103,9 +103,11 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
     // The output must be, bit for bit, what the host gets by preparing the processor again
     // at the new choice: the same cleared states, gains, glides and meters.
     struct Step { int os; int length; bool power; };
+    // clang-format off
     const Step steps[] = { { 0, 256, false }, { 3, 256, false }, { 3, 100, false }, { 1, 256, false },
                            { 2, 700, false }, { 0, 256, true },  { 3, 256, true },  { 3, 256, false },
                            { 1, 1, false },   { 1, 256, false }, { 0, 256, false }, { 2, 256, false } };
+    // clang-format on
 
     for (int channels : { 1, 2 })
     {
@@ -353,11 +355,13 @@ TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
 TEST (Engine, GainReductionNeedlePositions)
 {
     struct Case { double gainReduction; float position; float tolerance; };
+    // clang-format off
     const Case cases[] = {
         { 0.0, 0.742f, 1.0e-3f },  { -1.0, 0.629f, 1.0e-3f }, { -3.0, 0.453f, 1.0e-3f },
         { -6.0, 0.284f, 1.0e-3f }, { -10.0, 0.158f, 1.0e-3f }, { -20.0, 0.039f, 1.0e-3f },
         { -40.0, 0.0034f, 1.0e-4f },
     };
+    // clang-format on
 
     for (const auto& c : cases)
         EXPECT_NEAR (gainReductionNeedlePosition (c.gainReduction), c.position, c.tolerance) << c.gainReduction;

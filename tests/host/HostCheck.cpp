@@ -17,6 +17,7 @@ const char* const lv2Uri = JucePlugin_LV2URI;
 
 struct ExpectedParameter { const char* name; float defaultReal; const char* defaultText; };
 
+// clang-format off
 const ExpectedParameter expected[] = {
     { "Wet/Dry", 100.0f, "100.0000" }, { "Input Gain", 0.0f, "0.0" },   { "Mud Cut", 20.0f, "20.000" },
     { "Heat", 1.0f, "1.0000" },        { "Pop", -10.0f, "-10.0000" },   { "Crush", 0.0f, "0.0000" },
@@ -24,6 +25,7 @@ const ExpectedParameter expected[] = {
     { "Airz", 1.0f, "1.0000" },        { "Width", 2.3f, "2.3000" },     { "H1H2 Power", 0.0f, "Off" },
     { "Main Power", 0.0f, "Off" },     { "OverSampling", 0.0f, "off" },
 };
+// clang-format on
 
 enum class Format { vst3, lv2 };
 

@@ -52,7 +52,8 @@ TEST (Vst3Module, FactoryNamesVendorWebAddressAndEmail)
 
     using Entry = bool (*) (void*);
     using Exit = bool (*)();
-    using GetFactory = PluginFactory* (*)();
+    using FactoryFunction = PluginFactory*();
+    using GetFactory = FactoryFunction*;
     auto moduleEntry = reinterpret_cast<Entry> (dlsym (handle, "ModuleEntry"));
     auto moduleExit = reinterpret_cast<Exit> (dlsym (handle, "ModuleExit"));
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));

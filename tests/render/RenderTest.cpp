@@ -122,10 +122,12 @@ TEST_F (Render, OversampledRenderStaysAlignedWithTheInput)
     {
         SCOPED_TRACE (os);
         const auto compensated = file ("c.wav"), raw = file ("r.wav");
-        ASSERT_EQ (run ({ in.getFullPathName(), compensated.getFullPathName(), "--set", "knob1=0",
-                          "--set", juce::String ("os=") + os, "--float", "--quiet" }).code, 0);
-        ASSERT_EQ (run ({ in.getFullPathName(), raw.getFullPathName(), "--set", "knob1=0",
-                          "--set", juce::String ("os=") + os, "--float", "--quiet", "--no-latency-compensation" }).code, 0);
+        const auto compensatedRun = run ({ in.getFullPathName(), compensated.getFullPathName(), "--set", "knob1=0",
+                                           "--set", juce::String ("os=") + os, "--float", "--quiet" });
+        ASSERT_EQ (compensatedRun.code, 0);
+        const auto rawRun = run ({ in.getFullPathName(), raw.getFullPathName(), "--set", "knob1=0",
+                                   "--set", juce::String ("os=") + os, "--float", "--quiet", "--no-latency-compensation" });
+        ASSERT_EQ (rawRun.code, 0);
 
         const auto c = readWav (compensated), u = readWav (raw);
         ASSERT_EQ (c.getNumSamples(), input.getNumSamples());
@@ -202,10 +204,12 @@ TEST_F (Render, PresetEqualsTheSameSettings)
 
     const auto viaPreset = file ("a.wav"), viaSet = file ("b.wav"), overridden = file ("c.wav");
     ASSERT_EQ (run ({ in.getFullPathName(), viaPreset.getFullPathName(), "--preset", preset.getFullPathName(), "--float", "--quiet" }).code, 0);
-    ASSERT_EQ (run ({ in.getFullPathName(), viaSet.getFullPathName(), "--set", "Heat=1.7", "--set", "Pop=18",
-                      "--set", "H1H2 power=on", "--set", "os=2x", "--float", "--quiet" }).code, 0);
-    ASSERT_EQ (run ({ in.getFullPathName(), overridden.getFullPathName(), "--preset", preset.getFullPathName(),
-                      "--set", "Pop=-10", "--float", "--quiet" }).code, 0);
+    const auto setRun = run ({ in.getFullPathName(), viaSet.getFullPathName(), "--set", "Heat=1.7", "--set", "Pop=18",
+                               "--set", "H1H2 power=on", "--set", "os=2x", "--float", "--quiet" });
+    ASSERT_EQ (setRun.code, 0);
+    const auto overriddenRun = run ({ in.getFullPathName(), overridden.getFullPathName(), "--preset", preset.getFullPathName(),
+                                      "--set", "Pop=-10", "--float", "--quiet" });
+    ASSERT_EQ (overriddenRun.code, 0);
 
     EXPECT_EQ (maxDifference (readWav (viaPreset), readWav (viaSet)), 0.0f);
     EXPECT_GT (maxDifference (readWav (viaPreset), readWav (overridden)), 1.0e-3f);
@@ -292,7 +296,7 @@ TEST_F (Render, DemoWritesAudioAPlotAndASummary)
     const auto image = juce::ImageFileFormat::loadFrom (plot);
     EXPECT_TRUE (image.isValid());
     for (auto* line : { "input   peak", "output  peak", "deepest VCA gain reduction -", "latency 3 samples (compensated)" })
-        EXPECT_NE (r.out.find (line), std::string::npos) << line << " in\n" << r.out;
+        EXPECT_NE (r.out.find (line), std::string::npos) << std::string (line) + " in\n" + r.out;
 
     const auto list = run ({ "--list-params" });
     EXPECT_EQ (list.code, 0);
@@ -364,7 +368,7 @@ TEST_F (Render, BatchGivesTheSameFilesAsSingleRenders)
 
     EXPECT_EQ (namesIn (outDir), names) << "only the outputs, no temporaries";
     for (auto* heading : { "file", "length", "peak in", "peak out", "deepest GR", "time", "4 of 4 files rendered" })
-        EXPECT_NE (r.out.find (heading), std::string::npos) << heading << " in\n" << r.out;
+        EXPECT_NE (r.out.find (heading), std::string::npos) << std::string (heading) + " in\n" + r.out;
 }
 
 TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
@@ -392,7 +396,7 @@ TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
     // One line per failed file, naming it and the reason; the good one is written.
     for (auto* line : { "missing.wav: input not found", "notes.txt: cannot read", "kept.wav already exists (--force replaces it)",
                         "tone.flac: --float needs a .wav output", "good.wav: same output good.wav as" })
-        EXPECT_NE (r.err.find (line), std::string::npos) << line << " in\n" << r.err;
+        EXPECT_NE (r.err.find (line), std::string::npos) << std::string (line) + " in\n" + r.err;
     EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 5) << r.err;
     EXPECT_NE (r.out.find ("1 of 6 files rendered"), std::string::npos) << r.out;
     EXPECT_EQ (readWav (outDir.getChildFile ("good.wav")).getNumSamples(), 4800);

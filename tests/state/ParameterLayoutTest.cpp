@@ -14,6 +14,7 @@ struct ExpectedParameter
     const char* defaultText;
 };
 
+// clang-format off
 const ExpectedParameter expectedKnobs[] = {
     { Params::wetDry,  "Wet/Dry",     0.0f,    100.0f, 0.0001f, 1.0f, 100.0f, "Knob1",  "100.0000" },
     { Params::inputGain,  "Input Gain",  -48.0f,  24.0f,  0.1f,    1.8f, 0.0f,   "Knob2",  "0.0" },
@@ -27,6 +28,7 @@ const ExpectedParameter expectedKnobs[] = {
     { Params::airz, "Airz",        1.0f,    3.6f,   0.0001f, 1.0f, 1.0f,   "Knob10", "1.0000" },
     { Params::width, "Width",       1.0f,    3.6f,   0.0001f, 1.0f, 2.3f,   "Knob11", "2.3000" },
 };
+// clang-format on
 } // namespace
 
 TEST (ParameterLayout, FourteenParametersInHostOrder)

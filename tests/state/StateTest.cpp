@@ -35,9 +35,11 @@ struct StreamBuilder
 
 std::vector<std::pair<juce::String, double>> defaultsInTreeOrder()
 {
+    // clang-format off
     return { { Params::h1h2, 0.0 }, { Params::wetDry, 100.0 }, { Params::airz, 1.0 }, { Params::width, (double) 2.3f },
              { Params::inputGain, 0.0 }, { Params::mudCut, 20.0 }, { Params::heat, 1.0 }, { Params::pop, -10.0 }, { Params::crush, 0.0 },
              { Params::outputGain, 0.0 }, { Params::boom, -20.0 }, { Params::thump, 1.0 }, { Params::oversampling, 0.0 }, { Params::power, 0.0 } };
+    // clang-format on
 }
 
 juce::MemoryBlock freshStream()
@@ -75,10 +77,12 @@ TEST (State, SavingReplacesTheBlockContent)
 TEST (State, RoundTripIntoSecondInstance)
 {
     GuipluginAudioProcessor a;
+    // clang-format off
     const std::pair<const char*, float> settings[] = {
         { Params::wetDry, 42.5f }, { Params::inputGain, -6.3f }, { Params::heat, 1.75f }, { Params::width, 3.1f },
         { Params::h1h2, 1.0f }, { Params::oversampling, 2.0f },
     };
+    // clang-format on
     for (auto [id, value] : settings)
         setReal (a, id, value);
     a.parameters->state.setProperty ("Current_Selected_Preset", "Drums", nullptr);

@@ -111,8 +111,11 @@ bool responseFigure (const juce::File& folder, const juce::String& file, const j
 {
     Plot plot (title, "frequency (Hz)", side ? "side (L-R) gain (dB)" : "gain (dB)", true, { 15.0f, 22000.0f }, yRange);
     for (float v : values)
-        plot.add (response ({ { id, v } }, side, id == Params::width ? "Width " + juce::String (v, 1)
-                                                                : juce::String (v, v == std::round (v) ? 0 : 1) + unit));
+    {
+        const auto label = id == Params::width ? "Width " + juce::String (v, 1)
+                                               : juce::String (v, v == std::round (v) ? 0 : 1) + unit;
+        plot.add (response ({ { id, v } }, side, label));
+    }
     return plot.save (folder.getChildFile (file));
 }
 
@@ -170,24 +173,30 @@ bool compressorFigures (const juce::File& folder)
               false, { -60.0f, 6.0f }, { -60.0f, 12.0f });
     vca.add ({ "unchanged", { -60.0f, 6.0f }, { -60.0f, 6.0f } });
     for (float pop : { -10.0f, 0.0f, 12.0f, 24.0f, 36.0f })
-        vca.add (staticCurve<Vca> ([pop] (Vca& m) {
+    {
+        const auto configure = [pop] (Vca& m) {
             m.setRatio (Vca::Ratio4);
             m.setAttack (Vca::Attack30ms);
             m.setRelease (Vca::ReleaseAuto);
             m.setThreshold (-pop);
             m.setMakeUp (pop > 0.0f ? pop / 3.0f : 1.0f);
-        }, "Pop " + juce::String ((int) pop)));
+        };
+        vca.add (staticCurve<Vca> (configure, "Pop " + juce::String ((int) pop)));
+    }
 
     Plot fet ("FET compressor (Crush): static curve, 1 kHz sine", "input level (dBFS peak)", "output level (dBFS peak)",
               false, { -60.0f, 6.0f }, { -60.0f, 12.0f });
     fet.add ({ "unchanged", { -60.0f, 6.0f }, { -60.0f, 6.0f } });
     for (float crush : { 0.0f, 3.0f, 6.0f, 10.0f })
-        fet.add (staticCurve<Fet> ([crush] (Fet& m) {
+    {
+        const auto configure = [crush] (Fet& m) {
             m.setAttack (Fet::AttackInstant);
             m.setRatio (Fet::Ratio16Drive);
             m.setRelease (Fet::Release50ms);
             m.setInput (crush - 1.0f);
-        }, "Crush " + juce::String ((int) crush)));
+        };
+        fet.add (staticCurve<Fet> (configure, "Crush " + juce::String ((int) crush)));
+    }
 
     return vca.save (folder.getChildFile ("vca-pop-static.png")) && fet.save (folder.getChildFile ("fet-crush-static.png"));
 }
@@ -227,10 +236,12 @@ bool faceFigure (const juce::File& folder)
     const float scale = 1.5f;
     const auto face = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
 
+    // clang-format off
     std::map<juce::String, juce::String> names = {
         { "poweR Button", "poweR (main power)" }, { "H1H2 Button", "H1H2" }, { "Save Button", "Save" },
         { "Delete Button", "Delete" }, { "Previous Preset Button", "Prev" }, { "Next Preset Button", "Next" },
     };
+    // clang-format on
     const auto& params = processor.getParameters();
     for (int i = 0; i < 11; ++i)
         names["Knob" + juce::String (i + 1)] = params[i]->getName (64);

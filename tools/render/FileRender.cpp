@@ -20,8 +20,11 @@ bool RenderInput::open (const juce::File& file, juce::String& error)
     sampleRate = reader->sampleRate;
 
     if (channels != 1 && channels != 2)
-        return (error = "unsupported channel count " + juce::String (channels) + " in " + file.getFileName()
-                        + ": only mono and stereo files are processed"), false;
+    {
+        error = "unsupported channel count " + juce::String (channels) + " in " + file.getFileName()
+                + ": only mono and stereo files are processed";
+        return false;
+    }
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
         return (error = "unsupported sample rate " + juce::String (sampleRate) + " in " + file.getFileName()), false;
     if (reader->lengthInSamples < 0)

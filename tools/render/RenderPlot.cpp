@@ -82,7 +82,7 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
 
     // Time axis in seconds.
     const double seconds = (double) stats.trace.size() * stats.traceBlockSize / juce::jmax (1.0, sampleRate);
-    const double tick = seconds > 60.0 ? 10.0 : seconds > 10.0 ? 2.0 : 0.5;
+    const double tick = seconds > 60.0 ? 10.0 : (seconds > 10.0 ? 2.0 : 0.5);
     g.setFont (12.0f);
     for (double t = 0.0; t <= seconds && seconds > 0.0; t += tick)
     {

@@ -95,8 +95,9 @@ int main (int argc, char** argv)
         for (int k = 0; k < 11 && face != nullptr; ++k)
         {
             auto* parameter = processor.parameters->getParameter (Params::knobs[k]);
-            if (parameter != nullptr && (bubble.equalsIgnoreCase (parameter->getParameterID())
-                                         || bubble.equalsIgnoreCase (parameter->getName (64))))
+            if (parameter != nullptr
+                && (bubble.equalsIgnoreCase (parameter->getParameterID())
+                    || bubble.equalsIgnoreCase (parameter->getName (64))))
                 knob = face->knobs[(size_t) k].get();
         }
         if (knob == nullptr)
