@@ -42,7 +42,11 @@ TEST (ProcessorShell, BusesAreStereoInputAndOutput)
 
 TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
 {
-    struct Case { AudioChannelSet in, out; bool accepted; };
+    struct Case
+    {
+        AudioChannelSet in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
         { AudioChannelSet::mono(), AudioChannelSet::mono(), true },

@@ -16,7 +16,7 @@ TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
     {
         const int channels = session % 2 == 0 ? 2 : 1;
         double rate = rates[rng() % 8];
-        int announced = 16 << (rng() % 7);   // 16 .. 1024
+        int announced = 16 << (rng() % 7); // 16 .. 1024
         SCOPED_TRACE (juce::String (channels) + " ch at " + juce::String (rate) + ", block " + juce::String (announced));
 
         Engine e (channels, rate, announced);
@@ -36,7 +36,9 @@ TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
             switch (rng() % 40)
             {
                 case 0: savedState = testutil::saveState (p); break;
-                case 1: if (! savedState.isEmpty()) p.setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
+                case 1:
+                    if (! savedState.isEmpty()) p.setStateInformation (savedState.getData(), (int) savedState.getSize());
+                    break;
                 case 2: p.releaseResources(); break;
                 case 3:
                     rate = rates[rng() % 8];

@@ -15,8 +15,7 @@ class AudioThread
 {
 public:
     explicit AudioThread (GuipluginAudioProcessor& p)
-        : thread ([this, &p]
-          {
+        : thread ([this, &p] {
               juce::AudioBuffer<float> buffer (2, 256);
               juce::MidiBuffer midi;
               while (! stop.load())
@@ -102,7 +101,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
 
             ours->presetBox.selectNextPreset();
             testutil::setReal (p, Params::pop, (float) (round % 5) * 6.0f);
-            testutil::runMessageLoop (60);   // meter timers, the parameter state's timer, async loads
+            testutil::runMessageLoop (60); // meter timers, the parameter state's timer, async loads
 
             (void) ours->createComponentSnapshot (ours->getLocalBounds());
         }
@@ -121,8 +120,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
     p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
     /** A state named `name`, marked modified or not. */
-    const auto stateNamed = [] (const juce::String& name, bool modified)
-    {
+    const auto stateNamed = [] (const juce::String& name, bool modified) {
         GuipluginAudioProcessor source;
         source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
         source.parameters->state.setProperty ("Preset_Has_Been_Modified", modified, nullptr);
@@ -136,8 +134,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
     {
         AudioThread audio (p);
         std::atomic<bool> hostDone { false };
-        std::thread host ([&]
-        {
+        std::thread host ([&] {
             for (int round = 0; round < 200; ++round)
             {
                 const auto saved = testutil::saveState (p);
@@ -164,7 +161,7 @@ TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
     EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "Plain"; }));
 
     std::thread ([&] { p.setStateInformation (touched.getData(), (int) touched.getSize()); }).join();
-    EXPECT_EQ (box.getText(), "Plain");   // untouched until the message thread runs
+    EXPECT_EQ (box.getText(), "Plain"); // untouched until the message thread runs
     EXPECT_TRUE (testutil::waitFor ([&] { return box.getText() == "*"; }));
 
     // A host save mirrors a knob move into the tree on its own thread; the box marks it.

@@ -17,10 +17,10 @@ namespace
 {
 
 constexpr float kRate = 48000.0f * 8.0f;
-constexpr int kBlock = 512 * 8;   // one 512-sample host block, oversampled
-constexpr int kBlocks = 32;       // ~0.34 s of programme, cycled
-constexpr float kPop = 12.0f;     // VCA threshold -12 dB
-constexpr float kCrush = 5.0f;    // FET input +4 dB
+constexpr int kBlock = 512 * 8; // one 512-sample host block, oversampled
+constexpr int kBlocks = 32;     // ~0.34 s of programme, cycled
+constexpr float kPop = 12.0f;   // VCA threshold -12 dB
+constexpr float kCrush = 5.0f;  // FET input +4 dB
 
 using Fet = Ostra::Compressor::Fet<float>;
 using Vca = Ostra::Compressor::Vca<float>;

@@ -33,8 +33,8 @@ int main (int argc, char** argv)
 
     auto* os = p.parameters->getParameter (Params::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) index));
-    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);   // some compression
-    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);   // Heat on
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);  // some compression
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f); // Heat on
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
 

@@ -15,7 +15,7 @@ public:
         for (auto& o : up)
         {
             o = std::make_unique<juce::dsp::Oversampling<float>> (2, (size_t) stages,
-                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+                                                                  juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
             o->initProcessing ((size_t) block);
         }
 

@@ -35,7 +35,7 @@ juce::AudioBuffer<float> programme()
 void reportRealTime (benchmark::State& state)
 {
     state.counters["x_realtime"] = benchmark::Counter ((double) block / rate,
-        benchmark::Counter::kIsIterationInvariantRate);
+                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 
 template <typename Process>
@@ -63,8 +63,8 @@ void ProcessBlock (benchmark::State& state)
     GuipluginAudioProcessor p;
     auto* os = p.parameters->getParameter (Params::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
-    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);   // some compression
-    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);   // Heat on
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);  // some compression
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f); // Heat on
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
     juce::MidiBuffer midi;
@@ -82,10 +82,9 @@ void NaiveReference (benchmark::State& state)
 void OversamplerOnly (benchmark::State& state)
 {
     juce::dsp::Oversampling<float> o (2, (size_t) state.range (0),
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     o.initProcessing (block);
-    runBlocks (state, [&] (juce::AudioBuffer<float>& b)
-    {
+    runBlocks (state, [&] (juce::AudioBuffer<float>& b) {
         juce::dsp::AudioBlock<float> host (b);
         o.processSamplesUp (host);
         o.processSamplesDown (host);

@@ -465,7 +465,7 @@ struct CompressorStereo
     // Stage 3: saturation (when on) and the gain, then the owner's gain of
     // each sample (extraGain; null for none).
     OSTRA_BLOCK_INLINE void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
-                     const T* extraGain, int n) const noexcept
+                                        const T* extraGain, int n) const noexcept
     {
         if (saturate)
             extraGain != nullptr ? applyChunk<true, true> (left, right, reductionDb, wetAmount, shaperGain, extraGain, n)
@@ -477,7 +477,7 @@ struct CompressorStereo
 
     template <bool withSaturation, bool withExtraGain>
     OSTRA_BLOCK_INLINE static void applyChunk (T* left, T* right, const T* reductionDb, const T* wetAmount, const T* shaperGain,
-                            const T* extraGain, int n) noexcept
+                                               const T* extraGain, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {

@@ -29,9 +29,12 @@ inline void enableFlushToZero() noexcept
 #elif defined(__aarch64__)
     constexpr std::uint64_t fz = std::uint64_t (1) << 24;
     std::uint64_t fpcr;
-    asm volatile ("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("mrs %0, fpcr"
+                 : "=r"(fpcr));
     if ((fpcr & fz) == 0)
-        asm volatile ("msr fpcr, %0" : : "r"(fpcr | fz));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(fpcr | fz));
 #endif
 }
 

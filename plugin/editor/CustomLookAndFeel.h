@@ -5,7 +5,7 @@
 /** Geometry of one film strip and the size at which its frames are drawn. */
 struct FilmStripKnobStyle
 {
-    const char* data;       // embedded strip, stored frame by frame
+    const char* data; // embedded strip, stored frame by frame
     int dataSize;
     int frameWidth;
     int frameHeight;

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int headerBytes = 16;   // "T2FS", width, frame height, frame count
+constexpr int headerBytes = 16; // "T2FS", width, frame height, frame count
 constexpr int maxFrames = 1 << 16;
 
 juce::uint32 readLittleEndian (const char* p) noexcept

@@ -15,17 +15,17 @@ struct KnobPlace
 
 // Knob1 .. Knob11 in design units.
 constexpr KnobPlace knobPlaces[] = {
-    { 562, 160, 76, 195, true },    // Wet/Dry fader
-    { 68, 295, 76, 76, false },     // Input Gain
-    { 32, 82, 146, 146, false },    // Mud Cut
-    { 350, 150, 227, 227, false },  // Heat
-    { 892, 213, 146, 146, true },   // Pop
-    { 832, 84, 146, 146, true },    // Crush
-    { 1055, 295, 76, 76, false },   // Output Gain
-    { 222, 84, 146, 146, false },   // Boom
-    { 162, 213, 146, 146, false },  // Thump
-    { 623, 150, 227, 227, false },  // Airz
-    { 1022, 82, 146, 146, false },  // Width
+    { 562, 160, 76, 195, true },   // Wet/Dry fader
+    { 68, 295, 76, 76, false },    // Input Gain
+    { 32, 82, 146, 146, false },   // Mud Cut
+    { 350, 150, 227, 227, false }, // Heat
+    { 892, 213, 146, 146, true },  // Pop
+    { 832, 84, 146, 146, true },   // Crush
+    { 1055, 295, 76, 76, false },  // Output Gain
+    { 222, 84, 146, 146, false },  // Boom
+    { 162, 213, 146, 146, false }, // Thump
+    { 623, 150, 227, 227, false }, // Airz
+    { 1022, 82, 146, 146, false }, // Width
 };
 
 void applyDoubleClickValue (juce::Slider& knob, bool setsOne)
@@ -68,7 +68,12 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&presetLook);
 
-    struct PresetButton { ZavirOdidizoSimpleButton& button; juce::Image image; std::function<void()> action; };
+    struct PresetButton
+    {
+        ZavirOdidizoSimpleButton& button;
+        juce::Image image;
+        std::function<void()> action;
+    };
     PresetButton presetButtons[] = {
         { saveButton, picture (BinaryData::save_button_png, BinaryData::save_button_pngSize), [this] { presetBox.savePreset(); } },
         { deleteButton, picture (BinaryData::delete_button_png, BinaryData::delete_button_pngSize), [this] { presetBox.deleteSelectedPreset(); } },
@@ -84,7 +89,13 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     }
 
     // Handlers go in before the attachments, so the attachments' first update runs them.
-    struct Toggle { Retrotogglebutton& button; juce::Image image; bool initiallyOn; std::function<void()> handler; };
+    struct Toggle
+    {
+        Retrotogglebutton& button;
+        juce::Image image;
+        bool initiallyOn;
+        std::function<void()> handler;
+    };
     Toggle toggles[] = {
         { h1h2Button, picture (BinaryData::h1h2_switch_png, BinaryData::h1h2_switch_pngSize), true, nullptr },
         { productLamp, picture (BinaryData::product_lamp_png, BinaryData::product_lamp_pngSize), false, [this] { productLampClicked(); } },
@@ -106,7 +117,7 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto* id = Params::knobs[i];
-        jassert (state.getParameter (id) != nullptr);   // every control has its parameter
+        jassert (state.getParameter (id) != nullptr); // every control has its parameter
         if (state.getParameter (id) != nullptr)
             sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *knobs[i]);
     }

@@ -82,10 +82,10 @@ juce::Rectangle<int> ValueBubble::placeBeside (juce::Rectangle<int> control, int
     const auto centreX = control.getCentreX() - width / 2, centreY = control.getCentreY() - height / 2;
 
     const juce::Rectangle<int> candidates[] = {
-        { centreX, control.getY() - gap - height, width, height },   // above
-        { centreX, control.getBottom() + gap, width, height },       // below
-        { control.getRight() + gap, centreY, width, height },        // right
-        { control.getX() - gap - width, centreY, width, height },    // left
+        { centreX, control.getY() - gap - height, width, height }, // above
+        { centreX, control.getBottom() + gap, width, height },     // below
+        { control.getRight() + gap, centreY, width, height },      // right
+        { control.getX() - gap - width, centreY, width, height },  // left
     };
 
     for (auto c : candidates)

@@ -52,11 +52,11 @@ private:
 
     juce::Component& face;
     std::vector<Watched> watched;
-    int current = -1;   // index into `watched`
+    int current = -1; // index into `watched`
     juce::Slider* dragged = nullptr;
     juce::String text;
     juce::Rectangle<int> area;
-    juce::Font font;   // the face's embedded bold font, as in the preset box
+    juce::Font font; // the face's embedded bold font, as in the preset box
 
     JUCE_DECLARE_NON_COPYABLE (ValueBubble)
 };

@@ -9,7 +9,7 @@ struct Format
 {
     const char* id;
     int decimals;
-    const char* unit;   // empty for controls without a physical unit
+    const char* unit; // empty for controls without a physical unit
     bool signedGain;
 };
 
@@ -17,16 +17,16 @@ struct Format
 // (Heat, Thump, Airz, Width) in hundredths, Pop's threshold and Crush's drive in tenths.
 constexpr Format formats[] = {
     { Params::wetDry, 0, "%", false },     // Wet/Dry
-    { Params::inputGain, 1, "dB", true },     // Input Gain
+    { Params::inputGain, 1, "dB", true },  // Input Gain
     { Params::mudCut, 0, "Hz", false },    // Mud Cut
-    { Params::heat, 2, "", false },      // Heat
-    { Params::pop, 1, "dB", false },    // Pop (the compressor threshold below 0 dB)
-    { Params::crush, 1, "", false },      // Crush
-    { Params::outputGain, 1, "dB", true },     // Output Gain
-    { Params::boom, 1, "dB", true },     // Boom
-    { Params::thump, 2, "", false },      // Thump
-    { Params::airz, 2, "", false },     // Airz
-    { Params::width, 2, "", false },     // Width
+    { Params::heat, 2, "", false },        // Heat
+    { Params::pop, 1, "dB", false },       // Pop (the compressor threshold below 0 dB)
+    { Params::crush, 1, "", false },       // Crush
+    { Params::outputGain, 1, "dB", true }, // Output Gain
+    { Params::boom, 1, "dB", true },       // Boom
+    { Params::thump, 2, "", false },       // Thump
+    { Params::airz, 2, "", false },        // Airz
+    { Params::width, 2, "", false },       // Width
 };
 
 juce::String number (double value, int decimals, bool withSign)

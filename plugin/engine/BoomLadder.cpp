@@ -77,8 +77,7 @@ void BoomLadder::setSampleRate (float newValue) noexcept
 void BoomLadder::process (const float* const* input, float* const* output, int numSamples) noexcept
 {
     const bool stereo = channels > 1;
-    process (input, numSamples, [output, stereo] (int i, float left, float right) noexcept
-    {
+    process (input, numSamples, [output, stereo] (int i, float left, float right) noexcept {
         output[0][i] = left;
         if (stereo)
             output[1][i] = right;

@@ -123,7 +123,7 @@ private:
             const auto i = static_cast<unsigned int> (index);
             const float f = index - static_cast<float> (i);
             const Segment segment = segments[i];
-            return segment.start + f * segment.rise;   // jmap (f, table[i], table[i + 1])
+            return segment.start + f * segment.rise; // jmap (f, table[i], table[i + 1])
         }
 
         /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
@@ -142,8 +142,8 @@ private:
         LANES_INLINE StereoLanes interpolate (StereoLanes index) const noexcept
         {
             using Indices = int __attribute__ ((vector_size (16)));
-            const Indices i = __builtin_convertvector (index, Indices);   // truncation, as the cast above
-            const StereoLanes f = index - __builtin_convertvector (i, StereoLanes);
+            const Indices i = __builtin_convertvector(index, Indices); // truncation, as the cast above
+            const StereoLanes f = index - __builtin_convertvector(i, StereoLanes);
             const Segment left = segments[static_cast<size_t> (i[0])];
             const Segment right = segments[static_cast<size_t> (i[1])];
             return stereoLanes (left.start, right.start) + f * stereoLanes (left.rise, right.rise);

@@ -136,8 +136,7 @@ using States = std::array<Lanes, HalfBandOversampler::Stage::maxAllpasses>;
     yr may be null (one channel). */
 LANES_INLINE void upLoop (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
 {
-    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA
-    {
+    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA {
         for (int i = 0; i < n; ++i)
         {
             const Lanes y = filter (Lanes { l[i], l[i], r[i], r[i] });
@@ -158,8 +157,7 @@ LANES_INLINE void upLoop (Cascade& c, States& state, const float* l, const float
     branch's output and the delayed branch's output of the sample before. */
 LANES_INLINE void downLoop (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
 {
-    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA
-    {
+    withCascade (c, [&] (auto& filter) LANES_INLINE_LAMBDA {
         for (int i = 0; i < n; ++i)
         {
             const Lanes y = filter (Lanes { xl[2 * i], xl[2 * i + 1], xr[2 * i], xr[2 * i + 1] });
@@ -374,7 +372,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
         stage.processUp (in, activeChannels, n);
         in[0] = stage.buffer.getReadPointer (0);
         in[1] = stage.buffer.getReadPointer (channels - 1);
-        activeChannels = channels;   // as JUCE, the later stages run every prepared channel
+        activeChannels = channels; // as JUCE, the later stages run every prepared channel
         n *= 2;
     }
 

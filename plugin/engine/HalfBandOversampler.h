@@ -40,19 +40,19 @@ public:
 
         struct Cascade
         {
-            std::vector<float> coefficients;   // JUCE's order: the direct branch, then the delayed
-            int direct = 0, delayed = 0;       // its split: delayed = size / 2
+            std::vector<float> coefficients; // JUCE's order: the direct branch, then the delayed
+            int direct = 0, delayed = 0;     // its split: delayed = size / 2
             std::array<Lanes, maxAllpasses> alpha {};
             std::array<Lanes, maxAllpasses> state {};
-            Mask lastIsDirectOnly {};         // lane mask for the direct branch's extra all-pass
+            Mask lastIsDirectOnly {}; // lane mask for the direct branch's extra all-pass
 
             void set (std::vector<float> c);
             void snapToZero() noexcept;
         };
 
         Cascade up, down;
-        Lanes downDelay {};                    // lanes 0 and 2: the delayed branch's previous output
-        juce::AudioBuffer<float> buffer;       // this stage's output rate
+        Lanes downDelay {};              // lanes 0 and 2: the delayed branch's previous output
+        juce::AudioBuffer<float> buffer; // this stage's output rate
 
         void processUp (const float* const* input, int channels, int n) noexcept;
         void processDown (float* const* output, int channels, int n) noexcept;
@@ -70,5 +70,5 @@ private:
     int channels;
     float latency = 0.0f;
     std::vector<Stage> stages;
-    juce::AudioBuffer<float> passThrough;   // the block at factor 1
+    juce::AudioBuffer<float> passThrough; // the block at factor 1
 };

@@ -24,7 +24,7 @@ bool hasNonFinite (const float* x, int n) noexcept
 {
     float probe = 0.0f;
     for (int i = 0; i < n; ++i)
-        probe += x[i] * 0.0f;   // stays 0 unless a sample is NaN or infinite
+        probe += x[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
     return probe != 0.0f;
 }
 
@@ -68,8 +68,7 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
     StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
     const StereoLanes attack = lanes.attack, release = lanes.release;
 
-    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA
-    {
+    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA {
         const StereoLanes strip = shelf.processSample (dip.processSample (peak.processSample (stereoLanes (x[0][i], x[1][i]))));
         const StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i) + stereoLanes (in[0][i], in[1][i]) * dry (i);
         x[0][i] = mix[0];
@@ -77,7 +76,7 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
 
         // PeakLevelFollower::process
         using Bits = int __attribute__ ((vector_size (16)));
-        level = reinterpret_cast<StereoLanes> (reinterpret_cast<Bits> (mix) & 0x7fffffff);   // std::abs
+        level = reinterpret_cast<StereoLanes> (reinterpret_cast<Bits> (mix) & 0x7fffffff); // std::abs
         coefficient = level > envelope ? attack : release;
         envelope = (level - envelope) * coefficient + envelope;
     });
@@ -390,8 +389,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
 
     // The loop over length samples from start; the gains come from per-sample arrays while any
     // of them ramps, else they are plain values.
-    const auto run = [&] (int start, int length, auto boom, auto wet, auto output, auto dry) noexcept
-    {
+    const auto run = [&] (int start, int length, auto boom, auto wet, auto output, auto dry) noexcept {
         float* x[Channels];
         const float* in[2] {};
         for (size_t ch = 0; ch < Channels; ++ch)
@@ -428,8 +426,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             }
         }
 
-        boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept
-        {
+        boomLadder.process (in, length, [&] (int i, float boomLeft, float boomRight) noexcept {
             const float boomPath[2] = { boomLeft, boomRight };
             for (size_t ch = 0; ch < Channels; ++ch)
             {
@@ -441,8 +438,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
         });
     };
 
-    const auto steady = [] (const juce::dsp::Gain<float>& g) noexcept
-    {
+    const auto steady = [] (const juce::dsp::Gain<float>& g) noexcept {
         return [value = g.getGainLinear()] (int) noexcept { return value; };
     };
 

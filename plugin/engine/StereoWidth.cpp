@@ -35,7 +35,7 @@ LANES_INLINE void widthLoop (const WidthLanes& lanes, StereoLanes& state, Stereo
     for (int i = 0; i < n; ++i)
     {
         const StereoLanes x { left[i], right[i], left[i], right[i] };
-        const StereoLanes y = k.b0 * x + s1;   // Biquad::processFirstOrder
+        const StereoLanes y = k.b0 * x + s1; // Biquad::processFirstOrder
         s1 = k.fromInput * x - k.a1 * s1;
 
         const StereoLanes swapped = shuffleLanes<1, 0, 3, 2> (y);

@@ -11,7 +11,7 @@
 struct FactoryPreset
 {
     const char* name;
-    std::vector<std::pair<const char*, double>> values;   // parameter ID, real value
+    std::vector<std::pair<const char*, double>> values; // parameter ID, real value
 };
 
 const std::vector<FactoryPreset>& factoryPresets();

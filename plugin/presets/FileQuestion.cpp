@@ -12,8 +12,7 @@ void askAboutOverwriting (const juce::File& file, FileAnswer answer)
                                         TRANS ("There's already a file called: FLNM").replace ("FLNM", file.getFullPathName())
                                             + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
                                         TRANS ("Overwrite"), TRANS ("Cancel"), nullptr,
-                                        juce::ModalCallbackFunction::create ([file, answer] (int result)
-                                        {
+                                        juce::ModalCallbackFunction::create ([file, answer] (int result) {
                                             answer (result != 0 ? file : juce::File());
                                         }));
 }
@@ -31,8 +30,7 @@ void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
     const int flags = question.kind == FileQuestion::Kind::save ? Browser::saveMode | Browser::canSelectFiles
                                                                 : Browser::openMode | Browser::canSelectFiles;
 
-    chooser->launchAsync (flags, [chooser, answer, workingDirectory] (const juce::FileChooser& finished) mutable
-    {
+    chooser->launchAsync (flags, [chooser, answer, workingDirectory] (const juce::FileChooser& finished) mutable {
         workingDirectory.setAsCurrentWorkingDirectory();
         const auto result = finished.getResult();
 

@@ -8,7 +8,12 @@
     an existing file. */
 struct FileQuestion
 {
-    enum class Kind { save, open, overwrite };
+    enum class Kind
+    {
+        save,
+        open,
+        overwrite
+    };
 
     Kind kind = Kind::open;
     juce::String title;

@@ -34,8 +34,8 @@ bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
     stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (PresetBox::maximumPresetFileSize + 1));
 
     return stream.getStatus().wasOk()
-        && ! bytes.isEmpty()
-        && static_cast<juce::int64> (bytes.getSize()) <= PresetBox::maximumPresetFileSize;
+           && ! bytes.isEmpty()
+           && static_cast<juce::int64> (bytes.getSize()) <= PresetBox::maximumPresetFileSize;
 }
 } // namespace
 
@@ -214,8 +214,7 @@ void PresetBox::loadSelectedPreset()
         return loadPresetFile (file);
 
     presetManager.askForFile ({ FileQuestion::Kind::open, "Choose preset...", presetDirectory, "*" + presetExtension },
-                              [box = juce::Component::SafePointer<PresetBox> (this)] (const juce::File& chosen)
-                              {
+                              [box = juce::Component::SafePointer<PresetBox> (this)] (const juce::File& chosen) {
                                   if (box != nullptr)
                                       box->loadPresetFile (chosen);
                               });
@@ -244,8 +243,7 @@ void PresetBox::loadPresetFile (const juce::File& file)
 
 void PresetBox::savePreset()
 {
-    presetManager.savePresetInternal (this, {}, [box = juce::Component::SafePointer<PresetBox> (this)]
-    {
+    presetManager.savePresetInternal (this, {}, [box = juce::Component::SafePointer<PresetBox> (this)] {
         if (box != nullptr)
             box->refreshMenu();
     });

@@ -30,7 +30,7 @@ bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& byte
     // A short write (full disk, file-size limit) leaves the stream's status clean; only
     // the size on disk tells.
     return temporary.getFile().getSize() == static_cast<juce::int64> (bytes.getSize())
-        && temporary.overwriteTargetFileWithTemporary();
+           && temporary.overwriteTargetFileWithTemporary();
 }
 
 std::optional<juce::var> propertyOf (const juce::ValueTree& tree, const juce::Identifier& id)
@@ -99,8 +99,7 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excl
     const juce::WeakReference<ProcessorPresetManager> manager (this);
 
     // The end of a save, once the user has chosen (an empty file: cancelled, nothing changes).
-    auto finish = [manager, afterwards] (const juce::File& chosen)
-    {
+    auto finish = [manager, afterwards] (const juce::File& chosen) {
         if (manager == nullptr)
             return;
 
@@ -112,8 +111,7 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* excl
     };
 
     askForFile ({ FileQuestion::Kind::save, "Choose output file location...", suggestNewPresetFile(), "*" + presetExtension },
-                [manager, finish] (const juce::File& chosen)
-                {
+                [manager, finish] (const juce::File& chosen) {
                     if (manager == nullptr)
                         return;
 

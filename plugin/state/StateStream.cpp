@@ -139,9 +139,9 @@ private:
 
         switch (marker)
         {
-            case markerInt:       return payload == 4 && skip (4);
-            case markerInt64:     return payload == 8 && skip (8);
-            case markerDouble:    return payload == 8 && skip (8);
+            case markerInt: return payload == 4 && skip (4);
+            case markerInt64: return payload == 8 && skip (8);
+            case markerDouble: return payload == 8 && skip (8);
             case markerBoolTrue:
             case markerBoolFalse: return payload == 0;
             case markerArray:
@@ -159,7 +159,7 @@ private:
             }
             case markerString:
             case markerBinary:
-            default:              return skip (payload);
+            default: return skip (payload);
         }
     }
 

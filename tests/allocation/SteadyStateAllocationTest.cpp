@@ -16,16 +16,16 @@ void setParameters (GuipluginAudioProcessor& p, int step)
 {
     const bool odd = step % 2 == 1;
     testutil::setReal (p, Params::wetDry, odd ? 70.0f : 100.0f);   // Wet/Dry
-    testutil::setReal (p, Params::inputGain, odd ? 6.0f : 0.0f);      // Input Gain
+    testutil::setReal (p, Params::inputGain, odd ? 6.0f : 0.0f);   // Input Gain
     testutil::setReal (p, Params::mudCut, odd ? 60.0f : 25.0f);    // Mud Cut
-    testutil::setReal (p, Params::heat, odd ? 1.6f : 1.2f);      // Heat
-    testutil::setReal (p, Params::pop, odd ? 24.0f : 10.0f);    // Pop
-    testutil::setReal (p, Params::crush, odd ? 8.0f : 2.0f);      // Crush
-    testutil::setReal (p, Params::outputGain, odd ? -3.0f : 0.0f);     // Output Gain
-    testutil::setReal (p, Params::boom, odd ? 6.0f : -20.0f);    // Boom
-    testutil::setReal (p, Params::thump, odd ? 2.2f : 1.3f);      // Thump
-    testutil::setReal (p, Params::airz, odd ? 3.0f : 1.5f);     // Airz
-    testutil::setReal (p, Params::width, odd ? 3.2f : 1.7f);     // Width
+    testutil::setReal (p, Params::heat, odd ? 1.6f : 1.2f);        // Heat
+    testutil::setReal (p, Params::pop, odd ? 24.0f : 10.0f);       // Pop
+    testutil::setReal (p, Params::crush, odd ? 8.0f : 2.0f);       // Crush
+    testutil::setReal (p, Params::outputGain, odd ? -3.0f : 0.0f); // Output Gain
+    testutil::setReal (p, Params::boom, odd ? 6.0f : -20.0f);      // Boom
+    testutil::setReal (p, Params::thump, odd ? 2.2f : 1.3f);       // Thump
+    testutil::setReal (p, Params::airz, odd ? 3.0f : 1.5f);        // Airz
+    testutil::setReal (p, Params::width, odd ? 3.2f : 1.7f);       // Width
     testutil::setReal (p, Params::h1h2, odd ? 1.0f : 0.0f);
 }
 
@@ -58,7 +58,7 @@ TEST (SteadyStateAllocation, ProcessBlockAllocatesNothing)
 
             std::mt19937 rng (5);
             juce::MidiBuffer midi;
-            const int lengths[] = { 512, 512, 200, 1300, 1, 512 };   // 1300 runs in pieces of 512
+            const int lengths[] = { 512, 512, 200, 1300, 1, 512 }; // 1300 runs in pieces of 512
             std::vector<juce::AudioBuffer<float>> blocks;
             for (int n : lengths)
                 blocks.emplace_back (channels, n);

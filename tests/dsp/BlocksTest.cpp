@@ -33,14 +33,14 @@ TYPED_TEST (BlockTest, CoefficientsAt44k1MatchReferenceValues)
         double expected;
     };
     const Row rows[] = {
-        { 20.0, kLogResidual99, 0.0052075 },   // smoothers
-        { 30.0, kLogResidualE, 0.00075738 },   // RMS smoother before the VCA changes it
-        { 1.0, kLogResidualE, 0.022474 },      // saturation follower release
-        { 0.5, kLogResidualE, 0.044442 },      // VCA RMS smoother
-        { 0.02, kLogResidualE, 0.67906 },      // FET Attack20us
-        { 50.0, kLogResidualE, 0.00045450 },   // FET Release50ms
-        { 30.0, kLogResidual99, 0.0034747 },   // VCA Attack30ms
-        { 100.0, kLogResidual99, 0.0010437 },  // VCA Release100ms
+        { 20.0, kLogResidual99, 0.0052075 },  // smoothers
+        { 30.0, kLogResidualE, 0.00075738 },  // RMS smoother before the VCA changes it
+        { 1.0, kLogResidualE, 0.022474 },     // saturation follower release
+        { 0.5, kLogResidualE, 0.044442 },     // VCA RMS smoother
+        { 0.02, kLogResidualE, 0.67906 },     // FET Attack20us
+        { 50.0, kLogResidualE, 0.00045450 },  // FET Release50ms
+        { 30.0, kLogResidual99, 0.0034747 },  // VCA Attack30ms
+        { 100.0, kLogResidual99, 0.0010437 }, // VCA Release100ms
     };
     for (const auto& row : rows)
     {
@@ -94,7 +94,7 @@ TYPED_TEST (BlockTest, SmootherCovers99PercentIn20Ms)
     T value = 0;
     for (int n = 0; n < 950; ++n)
         value = smoother.process (T (1));
-    EXPECT_LT (value, T (0.99)); // a glide, not a jump
+    EXPECT_LT (value, T (0.99));    // a glide, not a jump
     for (int n = 950; n < 960; ++n) // 20 ms
         value = smoother.process (T (1));
     // ln 0.01 is rounded to -4.605, so 20 ms covers 1 - e^-4.605 of the step.
@@ -125,9 +125,9 @@ TYPED_TEST (BlockTest, EnvelopeRisesWithAttackFallsWithReleaseIgnoresNaN)
         T input, expectedState;
     };
     const Row rows[] = {
-        { T (3), T (2) },        // up by half the gap
-        { T (2), T (2) },        // equal: no change
-        { T (0), T (1.5) },      // down by a quarter of the gap
+        { T (3), T (2) },   // up by half the gap
+        { T (2), T (2) },   // equal: no change
+        { T (0), T (1.5) }, // down by a quarter of the gap
         { std::numeric_limits<T>::quiet_NaN(), T (1.5) },
     };
     for (const auto& row : rows)
@@ -219,8 +219,8 @@ TYPED_TEST (BlockTest, KneeBoundsMoveAtOnceWhileThresholdGlides)
         double expectedFirstReduction;
     };
     const Row rows[] = {
-        { -7.0, 2.53125 },                 // inside the new knee (-16 to -4): new bounds at once
-        { 0.0, 0.75 * 10.0 * 0.0052075 },  // straight part: first 20 ms glide step of the threshold
+        { -7.0, 2.53125 },                // inside the new knee (-16 to -4): new bounds at once
+        { 0.0, 0.75 * 10.0 * 0.0052075 }, // straight part: first 20 ms glide step of the threshold
     };
     for (const auto& row : rows)
     {

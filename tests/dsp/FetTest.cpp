@@ -90,7 +90,7 @@ TYPED_TEST (FetTest, Ratio4AtPlus6DbReducesBy4Point515DbOnEverySample)
     this->compressor.setInput (T (0));
     const auto trace = gainReductionTrace (this->compressor, 2.0, -2.0, 44100);
     const double expected = -0.75 * 20.0 * std::log10 (2.0); // -4.515
-    for (int n = 4410; n < 44100; ++n) // once the 20 ms ratio glide has landed
+    for (int n = 4410; n < 44100; ++n)                       // once the 20 ms ratio glide has landed
         ASSERT_NEAR (trace[std::size_t (n)], expected, 4.515 * 1e-5) << n;
 }
 
@@ -102,10 +102,10 @@ TYPED_TEST (FetTest, DriveSettingBlendsSaturationByGainReduction)
         double amplitude, expectedWetShare;
     };
     const Row rows[] = {
-        { 0.5, 0.0 },                               // below threshold
+        { 0.5, 0.0 },                                     // below threshold
         { std::pow (10.0, 3.2 / 20.0), std::sqrt (0.5) }, // 3 dB of reduction at 16:1
-        { std::pow (10.0, 6.4 / 20.0), 1.0 },       // 6 dB
-        { 8.0, 1.0 },                               // well beyond
+        { std::pow (10.0, 6.4 / 20.0), 1.0 },             // 6 dB
+        { 8.0, 1.0 },                                     // well beyond
     };
     for (const auto& row : rows)
     {

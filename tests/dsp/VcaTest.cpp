@@ -87,9 +87,9 @@ TEST (VcaDetector, RmsOfLinkedStereoMean)
         double rmsDb;
     };
     const Row rows[] = {
-        { 1, 2.0, -2.0, 6.0206 },  // constant
-        { 1, 4.0, 0.0, 6.0206 },   // one channel: the link halves it
-        { 2, 4.0, 4.0, 9.0309 },   // rms 4/sqrt(2), not the mean 2 or the peak 4
+        { 1, 2.0, -2.0, 6.0206 }, // constant
+        { 1, 4.0, 0.0, 6.0206 },  // one channel: the link halves it
+        { 2, 4.0, 4.0, 9.0309 },  // rms 4/sqrt(2), not the mean 2 or the peak 4
         { 4, 4.0, -4.0, 6.0206 },
     };
     for (const auto& row : rows)

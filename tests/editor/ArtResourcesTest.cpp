@@ -131,7 +131,13 @@ TEST (ArtResources, EveryPictureDecodesToItsSizeAndFrames)
 
 TEST (ArtResources, FrameHeightsOfTheStrips)
 {
-    struct Case { const char* data; int size; int frames; int frameHeight; };
+    struct Case
+    {
+        const char* data;
+        int size;
+        int frames;
+        int frameHeight;
+    };
     const Case cases[] = {
         { BinaryData::fader_strip_frames, BinaryData::fader_strip_framesSize, 130, 381 },
         { BinaryData::large_knob_a_strip_frames, BinaryData::large_knob_a_strip_framesSize, 129, 453 },
@@ -164,7 +170,12 @@ TEST (ArtResources, FontLoadsAsABoldTypeface)
 
 TEST (ArtResources, KnobPointerTurnsFromSevenToFiveOClock)
 {
-    struct Case { const char* name; const char* data; int size; };
+    struct Case
+    {
+        const char* name;
+        const char* data;
+        int size;
+    };
     const Case cases[] = {
         { "small", BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize },
         { "medium a", BinaryData::medium_knob_a_strip_frames, BinaryData::medium_knob_a_strip_framesSize },
@@ -174,7 +185,11 @@ TEST (ArtResources, KnobPointerTurnsFromSevenToFiveOClock)
     };
     // frame -> direction of the pointer (x right, y down): half past seven, a quarter of the
     // way round, twelve o'clock, three quarters, half past four
-    struct Pose { int frame; double dx, dy; };
+    struct Pose
+    {
+        int frame;
+        double dx, dy;
+    };
     // clang-format off
     const Pose poses[] = { { 0, -0.71, 0.71 }, { 32, -0.92, -0.38 }, { 64, 0, -1 },
                            { 96, 0.92, -0.38 }, { 128, 0.71, 0.71 } };
@@ -229,7 +244,13 @@ TEST (ArtResources, FaderStripStartsAtTheTop)
 
 TEST (ArtResources, MeterBarsGrowOutwardFromTheMiddle)
 {
-    struct Case { const char* name; const char* data; int size; bool growsLeftward; };
+    struct Case
+    {
+        const char* name;
+        const char* data;
+        int size;
+        bool growsLeftward;
+    };
     const Case cases[] = {
         { "left", BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize, true },
         { "right", BinaryData::meter_right_strip_frames, BinaryData::meter_right_strip_framesSize, false },
@@ -268,7 +289,13 @@ TEST (ArtResources, MeterBarsGrowOutwardFromTheMiddle)
 
 TEST (ArtResources, SwitchesAndLampsShowTheirStates)
 {
-    struct Case { const char* name; const char* data; int size; bool firstFrameBrighter; };
+    struct Case
+    {
+        const char* name;
+        const char* data;
+        int size;
+        bool firstFrameBrighter;
+    };
     const Case cases[] = {
         { "power switch: lit ON, then dark OFF", BinaryData::power_switch_png, BinaryData::power_switch_pngSize, true },
         { "product lamp: dark, then lit", BinaryData::product_lamp_png, BinaryData::product_lamp_pngSize, false },
@@ -313,7 +340,13 @@ TEST (ArtResources, PresetButtonFrames)
     const auto isColoured = [] (juce::Colour c) { return c.getAlpha() > 64 && c.getSaturation() > 0.3f; };
     const auto isWhite = [] (juce::Colour c) { return c.getAlpha() > 200 && c.getBrightness() > 0.95f && c.getSaturation() < 0.05f; };
 
-    struct Case { const char* name; const char* data; int size; std::function<bool (juce::Colour)> pressedColour; };
+    struct Case
+    {
+        const char* name;
+        const char* data;
+        int size;
+        std::function<bool (juce::Colour)> pressedColour;
+    };
     const Case cases[] = {
         { "delete", BinaryData::delete_button_png, BinaryData::delete_button_pngSize, isRed },
         { "save", BinaryData::save_button_png, BinaryData::save_button_pngSize, isGreen },
@@ -328,7 +361,13 @@ TEST (ArtResources, PresetButtonFrames)
     }
 
     // chevrons: white in both frames, the tip (middle row) on the side they point to
-    struct Chevron { const char* name; const char* data; int size; bool pointsLeft; };
+    struct Chevron
+    {
+        const char* name;
+        const char* data;
+        int size;
+        bool pointsLeft;
+    };
     const Chevron chevrons[] = {
         { "previous", BinaryData::previous_button_png, BinaryData::previous_button_pngSize, true },
         { "next", BinaryData::next_button_png, BinaryData::next_button_pngSize, false },

@@ -28,8 +28,8 @@ struct Look
 
 struct Difference
 {
-    int largest = 0;        // largest difference of any channel of any pixel
-    int pixelsOff = 0;      // pixels with a channel more than a rounding error away
+    int largest = 0;   // largest difference of any channel of any pixel
+    int pixelsOff = 0; // pixels with a channel more than a rounding error away
 };
 
 Difference compare (const juce::Image& a, const juce::Image& b)

@@ -54,7 +54,11 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
     EXPECT_EQ (editor->getHeight(), 380);
     EXPECT_FALSE (editor->isResizable());
 
-    struct Place { const char* name; int x, y, w, h; };
+    struct Place
+    {
+        const char* name;
+        int x, y, w, h;
+    };
     // clang-format off
     const Place places[] = {
         { "Knob1", 460, 131, 62, 159 },  { "Knob2", 55, 241, 62, 62 },    { "Knob3", 26, 67, 119, 119 },
@@ -111,7 +115,13 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
     setReal (processor, Params::crush, 5.0f);
     setReal (processor, Params::width, 3.0f);
 
-    struct Case { int knob; const char* id; float before; float after; };
+    struct Case
+    {
+        int knob;
+        const char* id;
+        float before;
+        float after;
+    };
     // clang-format off
     const Case cases[] = {
         { 0, Params::wetDry, 40.0f, 1.0f }, { 4, Params::pop, 20.0f, 1.0f }, { 5, Params::crush, 5.0f, 1.0f },
@@ -139,7 +149,7 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
 TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)
 {
     open();
-    EXPECT_FALSE (editor->powerButton.getToggleState());   // first frame: lit at ON
+    EXPECT_FALSE (editor->powerButton.getToggleState()); // first frame: lit at ON
     EXPECT_TRUE (productLampLit());
     EXPECT_TRUE (iconLampLit());
 
@@ -168,8 +178,8 @@ TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOnAtOpening)
     setReal (processor, Params::power, 1.0f);
     open();
     EXPECT_TRUE (editor->powerButton.getToggleState());
-    EXPECT_FALSE (productLampLit());   // no handler has run: product lamp dark
-    EXPECT_TRUE (iconLampLit());       // icon lamp lit
+    EXPECT_FALSE (productLampLit()); // no handler has run: product lamp dark
+    EXPECT_TRUE (iconLampLit());     // icon lamp lit
 
     // Before the power handler has run, a click darkens the icon lamp and it stays so...
     click (editor->iconLamp);
@@ -193,7 +203,7 @@ TEST_F (EditorFixture, H1H2SwitchIsOneGestureAndFollowsAutomation)
     } gestures;
 
     open();
-    EXPECT_FALSE (editor->h1h2Button.getToggleState());   // follows the parameter, not its initial ON
+    EXPECT_FALSE (editor->h1h2Button.getToggleState()); // follows the parameter, not its initial ON
     processor.addListener (&gestures);
 
     click (editor->h1h2Button);
@@ -211,13 +221,11 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
     open();
     auto& meter = editor->outputMeter;
 
-    auto snapshotAt = [&] (FilmStripComponent& strip, float value)
-    {
+    auto snapshotAt = [&] (FilmStripComponent& strip, float value) {
         strip.value.store (value);
         return strip.createComponentSnapshot (strip.getLocalBounds());
     };
-    auto same = [] (const juce::Image& a, const juce::Image& b)
-    {
+    auto same = [] (const juce::Image& a, const juce::Image& b) {
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
@@ -226,7 +234,12 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
     };
     auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, ((float) frame + 0.5f) / 15.0f); };
 
-    struct Case { bool left; float level; int frame; };
+    struct Case
+    {
+        bool left;
+        float level;
+        int frame;
+    };
     // clang-format off
     const Case cases[] = { { true, 0.0f, 0 }, { false, 0.0f, 0 }, { true, 0.5f, 7 }, { false, 0.2f, 3 },
                            { true, 1.3f, 14 }, { true, 0.95f, 14 }, { false, 1.3f, 14 } };
@@ -252,5 +265,5 @@ TEST_F (EditorFixture, ReopenedEditorShowsTheCurrentState)
     open();
     EXPECT_NEAR (editor->knobs[3]->getValue(), 1.6, 1.0e-6);
     EXPECT_TRUE (editor->h1h2Button.getToggleState());
-    EXPECT_EQ (editor->productLampFlag, true);   // power handler ran at opening (power off)
+    EXPECT_EQ (editor->productLampFlag, true); // power handler ran at opening (power off)
 }

@@ -111,8 +111,12 @@ std::vector<FilmStripCase> filmStripCases()
 
 TEST (LookFilmStrip, EachClassLoadsItsStripWithItsGeometry)
 {
-    struct Case { const char* name; std::function<std::unique_ptr<FilmStripLookAndFeel>()> make;
-                  int w, h, frames, drawnW, drawnH; };
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<FilmStripLookAndFeel>()> make;
+        int w, h, frames, drawnW, drawnH;
+    };
     const Case cases[] = {
         { "fader", [] { return std::make_unique<CustomLookAndFeel>(); }, 152, 381, 130, 62, 159 },
         { "small", [] { return std::make_unique<CustomLookAndFeel2>(); }, 153, 153, 129, 62, 62 },
@@ -258,7 +262,11 @@ juce::Image paintStripComponent (FilmStripComponent& component)
 
 TEST (LookFilmStripComponent, ValueChoosesTheFrame)
 {
-    struct Case { float value; int frame; };
+    struct Case
+    {
+        float value;
+        int frame;
+    };
     // clang-format off
     const Case cases[] = {
         { 0.0f, 0 }, { 0.5f, 7 }, { 0.95f, 14 }, { 1.0f, 14 }, { 3.0f, 14 }, { -1.0f, 0 },
@@ -283,7 +291,11 @@ TEST (LookFilmStripComponent, ValueChoosesTheFrame)
 
 TEST (LookFilmStripComponent, DrawsAtItsOpacity)
 {
-    struct Case { float opacity; int alpha; };
+    struct Case
+    {
+        float opacity;
+        int alpha;
+    };
     const Case cases[] = { { 1.0f, 255 }, { 0.5f, 128 }, { 0.0f, 0 } };
     for (const auto& c : cases)
     {
@@ -317,17 +329,23 @@ TEST (LookFilmStripComponent, RepaintsOnlyForAnotherFrameAndAtMostOncePerInterva
     strip.filmStrip = syntheticFilmStrip (20, 10, 15);
     strip.setSize (40, 20);
     strip.followValue (33.0);
-    paintStripComponent (strip);   // frame 7 on screen
+    paintStripComponent (strip); // frame 7 on screen
 
-    struct Step { double nowMs; float level; bool repaints; bool painted; };
+    struct Step
+    {
+        double nowMs;
+        float level;
+        bool repaints;
+        bool painted;
+    };
     const Step steps[] = {
-        { 1000.0, 0.49f, false, false },  // moves within the frame on screen
+        { 1000.0, 0.49f, false, false }, // moves within the frame on screen
         { 1016.0, 0.51f, false, false },
-        { 1032.0, 0.60f, true, false },   // another frame: repaint at once
-        { 1048.0, 0.70f, false, false },  // again another, but within the interval
-        { 1066.0, 0.70f, true, true },    // the interval has passed; painted after this
-        { 1082.0, 0.70f, false, false },  // the frame on screen is the value's
-        { 5000.0, 0.70f, false, false },  // however long it stays
+        { 1032.0, 0.60f, true, false },  // another frame: repaint at once
+        { 1048.0, 0.70f, false, false }, // again another, but within the interval
+        { 1066.0, 0.70f, true, true },   // the interval has passed; painted after this
+        { 1082.0, 0.70f, false, false }, // the frame on screen is the value's
+        { 5000.0, 0.70f, false, false }, // however long it stays
         { 5016.0, 0.00f, true, false },
     };
     for (const auto& step : steps)
@@ -372,7 +390,12 @@ TEST (LookFilmStripComponent, ShowsTheRealMeterStrips)
 
 TEST (LookButtons, PresetButtonShowsItsPressedFrameInTheTopHalf)
 {
-    struct Case { const char* name; juce::Button::ButtonState state; int frame; };
+    struct Case
+    {
+        const char* name;
+        juce::Button::ButtonState state;
+        int frame;
+    };
     const Case cases[] = {
         { "normal", juce::Button::buttonNormal, 0 },
         { "hovered", juce::Button::buttonOver, 0 },
@@ -417,7 +440,14 @@ TEST (LookButtons, PresetButtonWithoutImageDrawsNothingButStillClicks)
 
 TEST (LookButtons, ToggleButtonDrawsAtTheImageScaleWhateverItsBounds)
 {
-    struct Case { int boundsW, boundsH; bool on; bool hover; bool down; int frame; };
+    struct Case
+    {
+        int boundsW, boundsH;
+        bool on;
+        bool hover;
+        bool down;
+        int frame;
+    };
     const Case cases[] = {
         { 70, 41, false, false, false, 0 },
         { 70, 41, true, false, false, 1 },
@@ -449,7 +479,13 @@ TEST (LookButtons, ToggleButtonDrawsAtTheImageScaleWhateverItsBounds)
 
 TEST (LookButtons, ToggleButtonDrawnSizesOfTheEditorPictures)
 {
-    struct Case { const char* name; const char* data; int size; int w, h; };
+    struct Case
+    {
+        const char* name;
+        const char* data;
+        int size;
+        int w, h;
+    };
     const Case cases[] = {
         { "power switch", BinaryData::power_switch_png, BinaryData::power_switch_pngSize, 69, 41 },
         { "h1h2 switch", BinaryData::h1h2_switch_png, BinaryData::h1h2_switch_pngSize, 69, 41 },
@@ -572,7 +608,12 @@ TEST (LookPresetMenu, ItemTextIsTurquoiseUnlessHighlighted)
 {
     PresetLookAndFeel laf;
     const juce::Rectangle<int> area (0, 0, 200, 24);
-    struct Case { const char* name; bool active, highlighted; bool background; };
+    struct Case
+    {
+        const char* name;
+        bool active, highlighted;
+        bool background;
+    };
     const Case cases[] = {
         { "active", true, false, false },
         { "inactive", false, false, false },
@@ -606,7 +647,11 @@ TEST (LookPresetMenu, ItemTextIsTurquoiseUnlessHighlighted)
 TEST (LookPresetMenu, SeparatorIsOneRowInTheCurrentColour)
 {
     PresetLookAndFeel laf;
-    struct Case { int height; int row; };
+    struct Case
+    {
+        int height;
+        int row;
+    };
     const Case cases[] = { { 24, 12 }, { 9, 4 }, { 16, 8 } };
     for (const auto& c : cases)
     {

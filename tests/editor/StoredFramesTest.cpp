@@ -135,7 +135,11 @@ TEST (StoredFrames, DamagedDataGivesAnEmptyStripOrEmptyFrames)
     EXPECT_TRUE (intact.getFrame (2).isNull());
     EXPECT_TRUE (intact.getFrame (-1).isNull());
 
-    struct Case { const char* name; std::function<void (juce::MemoryBlock&)> damage; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::MemoryBlock&)> damage;
+    };
     const Case wholeStripCases[] = {
         { "wrong magic", [] (juce::MemoryBlock& b) { b[0] = 'X'; } },
         { "cut inside the header", [] (juce::MemoryBlock& b) { b.setSize (10); } },
@@ -157,8 +161,8 @@ TEST (StoredFrames, DamagedDataGivesAnEmptyStripOrEmptyFrames)
     // A frame that does not decode, or decodes to another size, is empty; the others still show.
     juce::MemoryBlock garbage ("not a png at all", 16);
     const auto wrongSize = pngOf (solid (9, 4, juce::Colours::green));
-    juce::MemoryBlock cutShort (red.getData(), red.getSize() - 20);   // ends inside the pixel data
-    auto scrambled = red;                                            // a PNG header, then noise
+    juce::MemoryBlock cutShort (red.getData(), red.getSize() - 20); // ends inside the pixel data
+    auto scrambled = red;                                           // a PNG header, then noise
     for (size_t i = 40; i < scrambled.getSize(); ++i)
         scrambled[i] = (char) (i * 77);
     const auto mixed = storedFrames (8, 4, { garbage, red, wrongSize, cutShort, scrambled });
@@ -218,7 +222,7 @@ TEST (StoredFrames, FramesAreDecodedOnceAndSharedWithinTheBudget)
     const auto sameStrip = FilmStrip::fromStoredFrames (BinaryData::large_knob_a_strip_frames,
                                                         BinaryData::large_knob_a_strip_framesSize);
     const auto first = large.getFrame (10);
-    EXPECT_EQ (sameStrip.getFrame (10), first);   // the same decoded pixels, not a copy
+    EXPECT_EQ (sameStrip.getFrame (10), first); // the same decoded pixels, not a copy
     EXPECT_EQ (large.getFrame (10), first);
     EXPECT_EQ (cache.getNumFramesDecoded(), decodedBefore + 1);
     EXPECT_EQ (cache.getFrameBytes(), (size_t) 453 * 453 * 4);
@@ -229,15 +233,15 @@ TEST (StoredFrames, FramesAreDecodedOnceAndSharedWithinTheBudget)
     for (int k = 20; k < 30; ++k)
     {
         large.getFrame (k);
-        large.getFrame (10);   // frame 10 is on screen and drawn every time
+        large.getFrame (10); // frame 10 is on screen and drawn every time
     }
     EXPECT_LE (cache.getFrameBytes(), 3 * frameBytes);
     const auto decoded = cache.getNumFramesDecoded();
     EXPECT_EQ (large.getFrame (10), first);
     large.getFrame (29);
-    EXPECT_EQ (cache.getNumFramesDecoded(), decoded);   // both still held
+    EXPECT_EQ (cache.getNumFramesDecoded(), decoded); // both still held
     large.getFrame (20);
-    EXPECT_EQ (cache.getNumFramesDecoded(), decoded + 1);   // dropped, decoded again
+    EXPECT_EQ (cache.getNumFramesDecoded(), decoded + 1); // dropped, decoded again
 
     cache.setFrameBudget (PictureCache::defaultFrameBudget);
     cache.dropFrames();

@@ -9,10 +9,16 @@ using namespace testutil;
 
 TEST (ValueText, ReadsAsAPersonSaysIt)
 {
-    struct Case { const char* id; const char* name; double value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         { Params::inputGain, "Input Gain", 3.5, "Input Gain +3.5 dB" },
-        { Params::inputGain, "Input Gain", -0.04, "Input Gain 0.0 dB" },      // no "-0.0"
+        { Params::inputGain, "Input Gain", -0.04, "Input Gain 0.0 dB" }, // no "-0.0"
         { Params::inputGain, "Input Gain", -48.0, "Input Gain -48.0 dB" },
         { Params::mudCut, "Mud Cut", 45.2, "Mud Cut 45 Hz" },
         { Params::wetDry, "Wet/Dry", 70.0, "Wet/Dry 70 %" },
@@ -33,13 +39,17 @@ TEST (ValueText, ReadsAsAPersonSaysIt)
 TEST (ValueBubblePlace, BesideTheControlAndInsideTheFace)
 {
     const juce::Rectangle<int> face (0, 0, 983, 380);
-    struct Case { juce::Rectangle<int> control; const char* side; };
+    struct Case
+    {
+        juce::Rectangle<int> control;
+        const char* side;
+    };
     const Case cases[] = {
         { { 55, 241, 62, 62 }, "above" },
-        { { 26, 5, 119, 119 }, "below" },        // no room above
-        { { 0, 0, 100, 380 }, "right" },         // full height at the left edge
-        { { 883, 0, 100, 380 }, "left" },        // full height at the right edge
-        { { 900, 200, 83, 60 }, "above" },       // shifted left to stay inside
+        { { 26, 5, 119, 119 }, "below" },  // no room above
+        { { 0, 0, 100, 380 }, "right" },   // full height at the left edge
+        { { 883, 0, 100, 380 }, "left" },  // full height at the right edge
+        { { 900, 200, 83, 60 }, "above" }, // shifted left to stay inside
     };
 
     for (const auto& c : cases)
@@ -48,9 +58,10 @@ TEST (ValueBubblePlace, BesideTheControlAndInsideTheFace)
         const auto r = ValueBubble::placeBeside (c.control, 160, 22, face);
         EXPECT_TRUE (face.contains (r)) << r.toString();
         EXPECT_FALSE (r.intersects (c.control)) << r.toString();
-        const juce::String side = r.getBottom() <= c.control.getY() ? "above"
-                                : r.getY() >= c.control.getBottom() ? "below"
-                                : r.getX() >= c.control.getRight() ? "right" : "left";
+        const juce::String side = r.getBottom() <= c.control.getY()   ? "above"
+                                  : r.getY() >= c.control.getBottom() ? "below"
+                                  : r.getX() >= c.control.getRight()  ? "right"
+                                                                      : "left";
         EXPECT_EQ (side, c.side);
     }
 }
@@ -61,7 +72,8 @@ struct BubbleFixture : ::testing::Test
 {
     GuipluginAudioProcessor processor;
     std::unique_ptr<GuipluginAudioProcessorEditor> editor {
-        dynamic_cast<GuipluginAudioProcessorEditor*> (processor.createEditor()) };
+        dynamic_cast<GuipluginAudioProcessorEditor*> (processor.createEditor())
+    };
 
     juce::MouseEvent event (juce::Slider& knob, juce::Point<float> where, juce::ModifierKeys mods = {})
     {

@@ -29,9 +29,9 @@ TEST (BadSamples, EngineRecoversAfterASingleBadSample)
                 SCOPED_TRACE (juce::String ("os ") + juce::String (os) + " value " + juce::String (value) + " ch " + juce::String (channels));
                 Engine e (channels);
                 e.set (Params::oversampling, (float) os);
-                e.set (Params::heat, 1.5f);     // Heat on
-                e.set (Params::pop, 20.0f);    // compressing
-                e.set (Params::boom, 10.0f);    // Boom up
+                e.set (Params::heat, 1.5f);  // Heat on
+                e.set (Params::pop, 20.0f);  // compressing
+                e.set (Params::boom, 10.0f); // Boom up
 
                 auto before = sine (channels, 4096, 220.0, 48000.0, 0.3f);
                 e.process (before);

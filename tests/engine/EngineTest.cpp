@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int rampSamples48k = 960;   // 20 ms at 48 kHz
+constexpr int rampSamples48k = 960; // 20 ms at 48 kHz
 }
 
 TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
@@ -102,7 +102,12 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
     // A change of "os" during playback switches to an oversampler made ready beforehand.
     // The output must be, bit for bit, what the host gets by preparing the processor again
     // at the new choice: the same cleared states, gains, glides and meters.
-    struct Step { int os; int length; bool power; };
+    struct Step
+    {
+        int os;
+        int length;
+        bool power;
+    };
     // clang-format off
     const Step steps[] = { { 0, 256, false }, { 3, 256, false }, { 3, 100, false }, { 1, 256, false },
                            { 2, 700, false }, { 0, 256, true },  { 3, 256, true },  { 3, 256, false },
@@ -151,7 +156,7 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
 {
     Engine e;
-    e.set (Params::wetDry, 0.0f);   // dry path only: input gain and dry gain both ramp from 0
+    e.set (Params::wetDry, 0.0f); // dry path only: input gain and dry gain both ramp from 0
 
     juce::AudioBuffer<float> dc (2, 2048);
     for (int ch = 0; ch < 2; ++ch)
@@ -159,7 +164,7 @@ TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
     e.process (dc, 2048);
 
     EXPECT_NEAR (dc.getSample (0, 0), 0.0f, 1.0e-3f);
-    EXPECT_NEAR (dc.getSample (0, rampSamples48k / 2), 0.5f * 0.25f, 2.0e-3f);   // both ramps half way
+    EXPECT_NEAR (dc.getSample (0, rampSamples48k / 2), 0.5f * 0.25f, 2.0e-3f); // both ramps half way
     EXPECT_NEAR (dc.getSample (0, rampSamples48k + 10), 0.5f, 1.0e-5f);
     EXPECT_NEAR (dc.getSample (1, 2047), 0.5f, 1.0e-5f);
 }
@@ -185,7 +190,11 @@ TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
 
 TEST (Engine, OutputGainAtMinimumSilencesOnlyTheWetPart)
 {
-    struct Case { float wetDry; float expectedGain; };
+    struct Case
+    {
+        float wetDry;
+        float expectedGain;
+    };
 
     for (auto c : { Case { 100.0f, 0.0f }, Case { 50.0f, 0.5f }, Case { 25.0f, 0.75f } })
     {
@@ -209,8 +218,7 @@ TEST (Engine, BoomAddsItsPathWithItsLinearGain)
 {
     // The Boom path is linear and independent of the strip, so renders at three Boom
     // settings differ by (g(b) - g(-20 dB)) times one and the same ladder signal.
-    auto render = [] (float boomDb)
-    {
+    auto render = [] (float boomDb) {
         Engine e;
         e.set (Params::boom, boomDb);
         auto b = sine (2, 8192, 60.0, 48000.0, 0.05f);
@@ -237,7 +245,12 @@ TEST (Engine, BoomAddsItsPathWithItsLinearGain)
 
 TEST (Engine, HeatCurves)
 {
-    struct Case { float x, heat; bool h1h2; float expected; };
+    struct Case
+    {
+        float x, heat;
+        bool h1h2;
+        float expected;
+    };
     const Case cases[] = {
         { 1.0f, 1.01f, false, 0.8333f },
         { 1.0f, 2.0f, false, 0.8333f },
@@ -245,7 +258,7 @@ TEST (Engine, HeatCurves)
         { 1.0f, 2.0f, true, 0.4220f },
         { 1.0f, 1.5f, true, 0.6522f },
         { 1.0e-4f, 1.7f, true, 1.0e-4f * 4.0f / juce::MathConstants<float>::pi },
-        { 100.0f, 2.0f, true, 0.4992f },   // approaches 2 / h^2 = 0.5
+        { 100.0f, 2.0f, true, 0.4992f }, // approaches 2 / h^2 = 0.5
     };
 
     for (const auto& c : cases)
@@ -261,7 +274,11 @@ TEST (Engine, HeatCurves)
 
 TEST (Engine, DefaultWidthIsTransparentAndMinimumWidthIsMono)
 {
-    struct Case { float width; bool mono; };
+    struct Case
+    {
+        float width;
+        bool mono;
+    };
 
     for (auto c : { Case { 2.3f, false }, Case { 1.0f, true } })
     {
@@ -294,13 +311,16 @@ TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
 {
     // A pure side signal at the split frequency: the low band keeps its side, the high band's
     // side doubles, so the side gain is |1 + HP| = 1.581 exactly at the corner of the pair.
-    struct Case { double rate, frequency, expectedGain; };
+    struct Case
+    {
+        double rate, frequency, expectedGain;
+    };
     const Case cases[] = {
         { 44100.0, 300.0, 1.5811 },
         { 48000.0, 326.5, 1.5811 },
         { 96000.0, 653.1, 1.5811 },
-        { 48000.0, 20.0, 1.0 },       // deep in the low band: unchanged
-        { 48000.0, 15000.0, 2.0 },    // deep in the high band: doubled
+        { 48000.0, 20.0, 1.0 },    // deep in the low band: unchanged
+        { 48000.0, 15000.0, 2.0 }, // deep in the high band: doubled
     };
 
     for (const auto& c : cases)
@@ -335,7 +355,7 @@ TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
     EXPECT_FLOAT_EQ (e.processor.meterLevels[2].primary.load(), 0.8f);
     EXPECT_FLOAT_EQ (e.processor.meterLevels[3].primary.load(), 0.3f);
 
-    juce::AudioBuffer<float> silence (2, 4800);   // 100 ms
+    juce::AudioBuffer<float> silence (2, 4800); // 100 ms
     silence.clear();
     e.process (silence);
     EXPECT_NEAR (e.processor.meterLevels[2].primary.load(), 0.8f * std::exp (-1.0f), 1.0e-3f);
@@ -354,7 +374,12 @@ TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
 
 TEST (Engine, GainReductionNeedlePositions)
 {
-    struct Case { double gainReduction; float position; float tolerance; };
+    struct Case
+    {
+        double gainReduction;
+        float position;
+        float tolerance;
+    };
     // clang-format off
     const Case cases[] = {
         { 0.0, 0.742f, 1.0e-3f },  { -1.0, 0.629f, 1.0e-3f }, { -3.0, 0.453f, 1.0e-3f },
@@ -370,7 +395,7 @@ TEST (Engine, GainReductionNeedlePositions)
     e.settle (1024);
     EXPECT_NEAR (e.processor.gainReductionNeedle.load(), 0.742f, 1.0e-3f);
 
-    e.set (Params::pop, 30.0f);   // threshold -30 dB: heavy compression
+    e.set (Params::pop, 30.0f); // threshold -30 dB: heavy compression
     auto loud = noise (2, 48000, 0.7f);
     e.process (loud);
     EXPECT_LT (e.processor.gainReductionNeedle.load(), 0.3f);
@@ -453,7 +478,7 @@ TEST (Engine, OversamplingChangeFollowedByALongerBlockStaysInBounds)
     e.set (Params::oversampling, 3.0f);
     juce::MidiBuffer midi;
     auto shortBlock = noise (2, 16);
-    e.processor.processBlock (shortBlock, midi);   // rebuild happens on a short block
+    e.processor.processBlock (shortBlock, midi); // rebuild happens on a short block
 
     auto longBlock = noise (2, 1024, 0.5f);
     e.processor.processBlock (longBlock, midi);

@@ -20,57 +20,57 @@ TEST (HalfBandOversampler, ReproducesJuceOversamplingSampleForSample)
 #endif
 
     for (bool avx2 : copies)
-    for (int channels : { 2, 1 })
-        for (int stages = 0; stages <= 3; ++stages)
-        {
-#if OSTRA_AVX2_DISPATCH
-            Ostra::VectorMath::useAvx2 = avx2;
-#endif
-            SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (stages) + " stages, AVX2 " + juce::String ((int) avx2));
-            JuceOversampling reference (static_cast<size_t> (channels), static_cast<size_t> (stages),
-                                        JuceOversampling::filterHalfBandPolyphaseIIR, true, false);
-            HalfBandOversampler oversampler (channels, stages);
-            reference.initProcessing (512);
-            oversampler.initProcessing (512);
-            ASSERT_EQ (oversampler.getLatencyInSamples(), reference.getLatencyInSamples());
-            ASSERT_EQ (oversampler.getOversamplingFactor(), reference.getOversamplingFactor());
-
-            std::mt19937 rng (4);
-            std::normal_distribution<float> noise (0.0f, 0.4f);
-
-            for (int block = 0; block < 12; ++block)
+        for (int channels : { 2, 1 })
+            for (int stages = 0; stages <= 3; ++stages)
             {
-                const int n = block % 3 == 2 ? 97 : 512;
-                juce::AudioBuffer<float> input (channels, n), expected (channels, n), output (channels, n);
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        input.setSample (ch, i, block == 6 ? 0.0f : noise (rng));   // a silent block reaches the snapped states
-                expected.makeCopyOf (input);
-                output.makeCopyOf (input);
+#if OSTRA_AVX2_DISPATCH
+                Ostra::VectorMath::useAvx2 = avx2;
+#endif
+                SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (stages) + " stages, AVX2 " + juce::String ((int) avx2));
+                JuceOversampling reference (static_cast<size_t> (channels), static_cast<size_t> (stages),
+                                            JuceOversampling::filterHalfBandPolyphaseIIR, true, false);
+                HalfBandOversampler oversampler (channels, stages);
+                reference.initProcessing (512);
+                oversampler.initProcessing (512);
+                ASSERT_EQ (oversampler.getLatencyInSamples(), reference.getLatencyInSamples());
+                ASSERT_EQ (oversampler.getOversamplingFactor(), reference.getOversamplingFactor());
 
-                juce::dsp::AudioBlock<float> expectedBlock (expected), outputBlock (output);
-                auto up = reference.processSamplesUp (expectedBlock);
-                auto ours = oversampler.processSamplesUp (outputBlock);
-                ASSERT_EQ (ours.getNumSamples(), up.getNumSamples());
+                std::mt19937 rng (4);
+                std::normal_distribution<float> noise (0.0f, 0.4f);
 
-                for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
-                    for (size_t i = 0; i < up.getNumSamples(); ++i)
-                    {
-                        ASSERT_EQ (ours.getSample ((int) ch, (int) i), up.getSample ((int) ch, (int) i)) << "up, block " << block << ", channel " << ch << ", sample " << i;
-                        // Something between up and down, different per sample, as the strip is.
-                        const float g = 1.0f + 0.001f * static_cast<float> (i % 7);
-                        up.setSample ((int) ch, (int) i, up.getSample ((int) ch, (int) i) * g);
-                        ours.setSample ((int) ch, (int) i, ours.getSample ((int) ch, (int) i) * g);
-                    }
+                for (int block = 0; block < 12; ++block)
+                {
+                    const int n = block % 3 == 2 ? 97 : 512;
+                    juce::AudioBuffer<float> input (channels, n), expected (channels, n), output (channels, n);
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            input.setSample (ch, i, block == 6 ? 0.0f : noise (rng)); // a silent block reaches the snapped states
+                    expected.makeCopyOf (input);
+                    output.makeCopyOf (input);
 
-                reference.processSamplesDown (expectedBlock);
-                oversampler.processSamplesDown (outputBlock);
+                    juce::dsp::AudioBlock<float> expectedBlock (expected), outputBlock (output);
+                    auto up = reference.processSamplesUp (expectedBlock);
+                    auto ours = oversampler.processSamplesUp (outputBlock);
+                    ASSERT_EQ (ours.getNumSamples(), up.getNumSamples());
 
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "down, block " << block << ", channel " << ch << ", sample " << i;
+                    for (size_t ch = 0; ch < static_cast<size_t> (channels); ++ch)
+                        for (size_t i = 0; i < up.getNumSamples(); ++i)
+                        {
+                            ASSERT_EQ (ours.getSample ((int) ch, (int) i), up.getSample ((int) ch, (int) i)) << "up, block " << block << ", channel " << ch << ", sample " << i;
+                            // Something between up and down, different per sample, as the strip is.
+                            const float g = 1.0f + 0.001f * static_cast<float> (i % 7);
+                            up.setSample ((int) ch, (int) i, up.getSample ((int) ch, (int) i) * g);
+                            ours.setSample ((int) ch, (int) i, ours.getSample ((int) ch, (int) i) * g);
+                        }
+
+                    reference.processSamplesDown (expectedBlock);
+                    oversampler.processSamplesDown (outputBlock);
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "down, block " << block << ", channel " << ch << ", sample " << i;
+                }
             }
-        }
 
 #if OSTRA_AVX2_DISPATCH
     Ostra::VectorMath::useAvx2 = Ostra::VectorMath::processorHasAvx2();

@@ -42,7 +42,7 @@ public:
         for (auto& o : oversamplers)
         {
             o = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels), static_cast<size_t> (index),
-                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+                                                                  juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
             o->initProcessing (static_cast<size_t> (maximumBlock));
         }
 

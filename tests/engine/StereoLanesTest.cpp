@@ -43,8 +43,7 @@ TEST (StereoLanes, LadderLanesEqualTheScalarLadderBitForBit)
         float* expected[] = { expectedLeft.data(), expectedRight.data() };
         scalar.process (input, expected, n);
 
-        lanes.processStereoLanes (input, n, [&] (int i, StereoLanes y)
-        {
+        lanes.processStereoLanes (input, n, [&] (int i, StereoLanes y) {
             ASSERT_EQ (y[0], expectedLeft[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
             ASSERT_EQ (y[1], expectedRight[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
         });
@@ -56,7 +55,7 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
     Biquad pair[2];
     for (auto& f : pair)
         f.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (384000.0, 121.0f, 0.72f, 2.3f));
-    pair[0].s1 = 0.25f;   // different states per channel
+    pair[0].s1 = 0.25f; // different states per channel
     pair[1].s2 = -0.5f;
 
     Biquad left = pair[0], right = pair[1];

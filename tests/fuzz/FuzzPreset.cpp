@@ -13,7 +13,7 @@ GuipluginAudioProcessor* processor = nullptr;
 PresetBox* box = nullptr;
 juce::MemoryBlock freshState;
 juce::File presetFile;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -10,7 +10,7 @@ namespace
 {
 GuipluginAudioProcessor* processor = nullptr;
 juce::MemoryBlock freshState;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

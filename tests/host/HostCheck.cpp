@@ -15,7 +15,12 @@ namespace
 {
 const char* const lv2Uri = JucePlugin_LV2URI;
 
-struct ExpectedParameter { const char* name; float defaultReal; const char* defaultText; };
+struct ExpectedParameter
+{
+    const char* name;
+    float defaultReal;
+    const char* defaultText;
+};
 
 // clang-format off
 const ExpectedParameter expected[] = {
@@ -27,7 +32,11 @@ const ExpectedParameter expected[] = {
 };
 // clang-format on
 
-enum class Format { vst3, lv2 };
+enum class Format
+{
+    vst3,
+    lv2
+};
 
 // The bundles under test: the build's own, or installed or unpacked copies named by the
 // environment (the package check points these at the unpacked package).
@@ -38,7 +47,7 @@ juce::File bundle (const char* variable, const char* builtPath)
 }
 
 juce::File vst3Bundle() { return bundle ("TARVO2_VST3_BUNDLE", TARVO2_VST3_BUNDLE); }
-juce::File lv2Bundle()  { return bundle ("TARVO2_LV2_BUNDLE", TARVO2_LV2_BUNDLE); }
+juce::File lv2Bundle() { return bundle ("TARVO2_LV2_BUNDLE", TARVO2_LV2_BUNDLE); }
 
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
@@ -144,9 +153,13 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
-    if (GetParam() == Format::vst3)   // JUCE's LV2 host offers no layout negotiation
+    if (GetParam() == Format::vst3) // JUCE's LV2 host offers no layout negotiation
     {
-        struct Case { juce::AudioChannelSet in, out; bool accepted; };
+        struct Case
+        {
+            juce::AudioChannelSet in, out;
+            bool accepted;
+        };
         for (auto c : { Case { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
                         Case { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
                         Case { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
@@ -188,8 +201,7 @@ TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
     ASSERT_TRUE (a != nullptr && b != nullptr);
 
     const auto& pa = a->getParameters();
-    auto byName = [&pa] (const char* name)
-    {
+    auto byName = [&pa] (const char* name) {
         for (auto* p : pa)
             if (p->getName (100) == name)
                 return p;
@@ -201,8 +213,7 @@ TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
     byName ("Width")->setValueNotifyingHost (0.1f);
 
     // Hosts deliver parameter changes to LV2 plug-ins with the audio, so run a block.
-    auto runOneBlock = [] (juce::AudioPluginInstance& plugin)
-    {
+    auto runOneBlock = [] (juce::AudioPluginInstance& plugin) {
         plugin.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         buffer.clear();

@@ -46,7 +46,11 @@ protected:
 TEST_F (FactoryPresets, EachLoadsItsSettingsThroughTheProcessor)
 {
     // What each preset is for, in the settings that make it so.
-    struct Purpose { const char* name; std::map<juce::String, float> settings; };
+    struct Purpose
+    {
+        const char* name;
+        std::map<juce::String, float> settings;
+    };
     const Purpose purposes[] = {
         { "Drum Bus Glue", { { Params::pop, 18.0f }, { Params::crush, 2.0f }, { Params::thump, 1.4f }, { Params::oversampling, 1.0f } } },
         { "Vocal Presence", { { Params::mudCut, 80.0f }, { Params::airz, 2.2f }, { Params::pop, 16.0f } } },

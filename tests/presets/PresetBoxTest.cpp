@@ -115,7 +115,7 @@ TEST_F (PresetBoxTest, MenuListsSubfoldersFirstThenPresetsSortedByUpperCaseNames
 {
     struct Case
     {
-        std::vector<const char*> entries;   // a trailing "/" makes a folder
+        std::vector<const char*> entries; // a trailing "/" makes a folder
         const char* menu;
     };
 
@@ -272,7 +272,7 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapAround)
 
     struct Case
     {
-        int from;   // -1: nothing selected, as while the preset is marked modified
+        int from; // -1: nothing selected, as while the preset is marked modified
         void (PresetBox::*operation)();
         const char* loaded;
     };
@@ -304,16 +304,13 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapAround)
 TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
 {
     const auto valid = presetBytes ("Bad", 5.0f);
-    const auto padTo = [&valid] (juce::int64 size)
-    {
-        return [&valid, size] (const juce::File& f)
-        {
+    const auto padTo = [&valid] (juce::int64 size) {
+        return [&valid, size] (const juce::File& f) {
             f.replaceWithData (valid.getData(), valid.getSize());
             std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) size);
         };
     };
-    const auto withBytes = [] (juce::MemoryBlock bytes)
-    {
+    const auto withBytes = [] (juce::MemoryBlock bytes) {
         return [bytes] (const juce::File& f) { f.replaceWithData (bytes.getData(), bytes.getSize()); };
     };
 
@@ -431,7 +428,7 @@ TEST_F (PresetBoxTest, SavingRightAfterAParameterChangeStoresAnUnmodifiedPreset)
     EXPECT_FALSE ((bool) tree["Preset_Has_Been_Modified"]);
     EXPECT_NEAR ((double) tree.getChildWithProperty ("id", Params::wetDry)["value"], 42.0, 1.0e-3);
 
-    processor.parameters->copyState();   // what the parameter state's timer does
+    processor.parameters->copyState(); // what the parameter state's timer does
     ASSERT_TRUE (runPendingMessages());
     EXPECT_EQ (box.getText(), "Fresh");
     EXPECT_FALSE (modified());

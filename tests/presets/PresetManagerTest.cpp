@@ -193,8 +193,8 @@ TEST_F (PresetManagerTest, ATypedNameGetsThePresetExtensionAndTheOverwriteQuesti
         { "Loud.rcp", "Loud.rcp", false, true },
         { "X.RCP", "X.RCP", false, true },
         { "notes.txt", "notes.txt.rcp", false, true },
-        { "Kick", "Kick.rcp", true, true },     // asked about Kick.rcp, and replaced
-        { "Snare", "Snare.rcp", true, false },  // asked about Snare.rcp, and kept
+        { "Kick", "Kick.rcp", true, true },    // asked about Kick.rcp, and replaced
+        { "Snare", "Snare.rcp", true, false }, // asked about Snare.rcp, and kept
     };
 
     for (const auto& c : cases)
@@ -358,7 +358,7 @@ TEST (PresetFileQuestion, DefaultAskerShowsJucesOwnWindowsWithoutAModalLoop)
     {
         FileQuestion::Kind kind;
         const char* title;
-        int button;   // what the person does: 1 confirms, 0 cancels
+        int button; // what the person does: 1 confirms, 0 cancels
         juce::File expected;
     };
     const Case cases[] = {

@@ -134,8 +134,7 @@ TEST_F (Render, OversampledRenderStaysAlignedWithTheInput)
         ASSERT_EQ (u.getNumSamples(), input.getNumSamples());
 
         // The click at 4002 must come out at 4002 when compensated, later when not.
-        auto loudest = [] (const juce::AudioBuffer<float>& b)
-        {
+        auto loudest = [] (const juce::AudioBuffer<float>& b) {
             int best = 3900;
             for (int i = 3900; i < 4200; ++i)
                 if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
@@ -152,7 +151,12 @@ TEST_F (Render, ParameterOptionsGoodAndBad)
     const auto in = writeWav ("in.wav", noise (2, 4800));
     const auto out = file ("out.wav");
 
-    struct Case { const char* set; int code; const char* message; };
+    struct Case
+    {
+        const char* set;
+        int code;
+        const char* message;
+    };
     const Case cases[] = {
         { "knob4=1.5", 0, "" },
         { "Heat=1.5", 0, "" },
@@ -228,7 +232,13 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
     const auto out = file ("out.wav");
     const auto missingFolder = file ("no/such/folder/out.wav");
 
-    struct Case { juce::StringArray args; int code; const char* message; juce::File output; };
+    struct Case
+    {
+        juce::StringArray args;
+        int code;
+        const char* message;
+        juce::File output;
+    };
     const Case cases[] = {
         { { file ("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "input not found", out },
         { { text.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
@@ -310,7 +320,13 @@ TEST_F (Render, OutputTypeFollowsTheExtension)
     const auto input = noise (2, 4800);
     const auto in = writeWav ("in.wav", input);
 
-    struct Case { const char* name; bool floatSamples; const char* type; int bits; };
+    struct Case
+    {
+        const char* name;
+        bool floatSamples;
+        const char* type;
+        int bits;
+    };
     const Case cases[] = {
         { "a.wav", false, "WAV file", 24 },
         { "b.WAV", true, "WAV file", 32 },

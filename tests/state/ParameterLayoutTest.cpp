@@ -59,7 +59,13 @@ TEST (ParameterLayout, FourteenParametersInHostOrder)
         EXPECT_TRUE (f->isAutomatable());
     }
 
-    struct Switch { int index; const char* id; const char* name; const char* label; };
+    struct Switch
+    {
+        int index;
+        const char* id;
+        const char* name;
+        const char* label;
+    };
     for (auto s : { Switch { 11, Params::h1h2, "H1H2 Power", "H1H2 Power" },
                     Switch { 12, Params::power, "Main Power", "poweR Power" } })
     {
@@ -86,9 +92,14 @@ TEST (ParameterLayout, FourteenParametersInHostOrder)
 
 TEST (ParameterLayout, NormalisedValuesMapClampAndSnap)
 {
-    struct Case { const char* id; float normalised; float expected; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float expected;
+    };
     const Case cases[] = {
-        { Params::inputGain, 0.5f, 1.0f },      // 0.9884 snapped to the 0.1 step
+        { Params::inputGain, 0.5f, 1.0f }, // 0.9884 snapped to the 0.1 step
         { Params::outputGain, 0.5f, -32.0f },
         { Params::inputGain, 0.0f, -48.0f },
         { Params::inputGain, 1.0f, 24.0f },
@@ -110,13 +121,18 @@ TEST (ParameterLayout, NormalisedValuesMapClampAndSnap)
 
 TEST (ParameterLayout, RealValuesClampToRangeAndSnapToStep)
 {
-    struct Case { const char* id; float requested; float expected; };
+    struct Case
+    {
+        const char* id;
+        float requested;
+        float expected;
+    };
     const Case cases[] = {
-        { Params::mudCut, 20.0004f, 20.0f },  // thousandths
+        { Params::mudCut, 20.0004f, 20.0f }, // thousandths
         { Params::mudCut, 55.5556f, 55.556f },
-        { Params::inputGain, 1.04f, 1.0f },      // tenths
+        { Params::inputGain, 1.04f, 1.0f }, // tenths
         { Params::outputGain, -12.36f, -12.4f },
-        { Params::mudCut, 200.0f, 80.0f },    // beyond the range
+        { Params::mudCut, 200.0f, 80.0f }, // beyond the range
         { Params::inputGain, -90.0f, -48.0f },
         { Params::width, 9.0f, 3.6f },
     };

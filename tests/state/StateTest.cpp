@@ -12,23 +12,47 @@ struct StreamBuilder
 {
     juce::MemoryOutputStream out;
 
-    StreamBuilder& text (const juce::String& s) { out.write (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1); return *this; }
+    StreamBuilder& text (const juce::String& s)
+    {
+        out.write (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1);
+        return *this;
+    }
     StreamBuilder& count (int n)
     {
         jassert (n >= 0 && n < 256);
         if (n == 0) out.writeByte (0);
-        else { out.writeByte (1); out.writeByte ((char) n); }
+        else
+        {
+            out.writeByte (1);
+            out.writeByte ((char) n);
+        }
         return *this;
     }
-    StreamBuilder& stringValue (const juce::String& s) { count ((int) s.getNumBytesAsUTF8() + 2); out.writeByte (5); return text (s); }
-    StreamBuilder& boolValue (bool b) { count (1); out.writeByte (b ? 2 : 3); return *this; }
-    StreamBuilder& doubleValue (double d) { count (9); out.writeByte (4); out.writeDouble (d); return *this; }
+    StreamBuilder& stringValue (const juce::String& s)
+    {
+        count ((int) s.getNumBytesAsUTF8() + 2);
+        out.writeByte (5);
+        return text (s);
+    }
+    StreamBuilder& boolValue (bool b)
+    {
+        count (1);
+        out.writeByte (b ? 2 : 3);
+        return *this;
+    }
+    StreamBuilder& doubleValue (double d)
+    {
+        count (9);
+        out.writeByte (4);
+        out.writeDouble (d);
+        return *this;
+    }
     StreamBuilder& param (const juce::String& id, double value)
     {
         text ("PARAM").count (2);
         text ("id").stringValue (id);
         text ("value").doubleValue (value);
-        return count (0);   // no children
+        return count (0); // no children
     }
     juce::MemoryBlock bytes() { return out.getMemoryBlock(); }
 };
@@ -114,7 +138,7 @@ TEST (State, ForeignRootTypeStillAppliesKnownParametersAndDefaultsTheRest)
     const auto bytes = s.bytes();
 
     GuipluginAudioProcessor p;
-    setReal (p, Params::wetDry, 10.0f);   // not in the stream: back to its default
+    setReal (p, Params::wetDry, 10.0f); // not in the stream: back to its default
     p.setStateInformation (bytes.getData(), (int) bytes.getSize());
 
     EXPECT_EQ (real (p, Params::pop), 12.5f);
@@ -174,7 +198,7 @@ TEST_F (UnreadableState, RandomBytes)
         std::vector<uint8_t> bytes (1 + rng() % 300);
         for (auto& b : bytes)
             b = (uint8_t) rng();
-        if (trial % 2 == 0)   // give half of them a plausible start
+        if (trial % 2 == 0) // give half of them a plausible start
             std::memcpy (bytes.data(), "Dedaz5000", std::min<size_t> (bytes.size(), 10));
 
         SCOPED_TRACE (trial);
@@ -196,40 +220,45 @@ TEST_F (UnreadableState, HostileCountsAndNesting)
 {
     std::vector<juce::MemoryBlock> hostile;
 
-    {   // two billion children announced, none present
+    { // two billion children announced, none present
         juce::MemoryOutputStream s;
         s.write ("Dedaz5000", 10);
         s.writeByte (0);
-        s.writeByte (4); s.writeInt (0x7fffffff);
+        s.writeByte (4);
+        s.writeInt (0x7fffffff);
         hostile.push_back (s.getMemoryBlock());
     }
-    {   // a binary value claiming two gigabytes
+    { // a binary value claiming two gigabytes
         juce::MemoryOutputStream s;
         s.write ("Dedaz5000", 10);
-        s.writeByte (1); s.writeByte (1);
+        s.writeByte (1);
+        s.writeByte (1);
         s.write ("x", 2);
-        s.writeByte (4); s.writeInt (0x7fffffff); s.writeByte (8);
+        s.writeByte (4);
+        s.writeInt (0x7fffffff);
+        s.writeByte (8);
         s.writeByte (0);
         hostile.push_back (s.getMemoryBlock());
     }
-    {   // children nested a hundred thousand deep
+    { // children nested a hundred thousand deep
         juce::MemoryOutputStream s;
         for (int i = 0; i < 100000; ++i)
         {
             s.write ("a", 2);
             s.writeByte (0);
-            s.writeByte (1); s.writeByte (1);
+            s.writeByte (1);
+            s.writeByte (1);
         }
         hostile.push_back (s.getMemoryBlock());
     }
-    {   // a size byte announcing more than four bytes
+    { // a size byte announcing more than four bytes
         juce::MemoryOutputStream s;
         s.write ("Dedaz5000", 10);
         s.writeByte (9);
         s.writeByte (0);
         hostile.push_back (s.getMemoryBlock());
     }
-    {   // a root without a type
+    { // a root without a type
         hostile.push_back (juce::MemoryBlock ("\0\0\0", 3));
     }
 

@@ -20,8 +20,7 @@ public:
 protected:
     PresetFolderTest()
     {
-        processor.presetManager->askForFile = [this] (const FileQuestion& q, const FileAnswer& reply)
-        {
+        processor.presetManager->askForFile = [this] (const FileQuestion& q, const FileAnswer& reply) {
             questions.push_back (q);
             const auto given = q.kind != FileQuestion::Kind::overwrite ? answer
                                                                        : (overwrite ? q.startingPoint : juce::File());

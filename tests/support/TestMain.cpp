@@ -22,7 +22,7 @@ int main (int argc, char** argv)
     // picking the same "nonexistent" name at once would share (and delete) one home.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("tarvo2-test-home-" + juce::String (static_cast<int> (::getpid())));
-    home.deleteRecursively();   // a leftover of a crashed run with the same ID
+    home.deleteRecursively(); // a leftover of a crashed run with the same ID
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 

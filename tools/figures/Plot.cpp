@@ -22,7 +22,11 @@ std::vector<float> niceTicks (juce::Range<float> r, bool logScale)
     const float magnitude = std::pow (10.0f, std::floor (std::log10 (raw)));
     float step = magnitude;
     for (float m : { 1.0f, 2.0f, 2.5f, 5.0f, 10.0f })
-        if (magnitude * m >= raw) { step = magnitude * m; break; }
+        if (magnitude * m >= raw)
+        {
+            step = magnitude * m;
+            break;
+        }
     for (float t = std::ceil (r.getStart() / step) * step; t <= r.getEnd() + step * 0.001f; t += step)
         ticks.push_back (std::abs (t) < step * 1.0e-3f ? 0.0f : t);
     return ticks;
@@ -51,8 +55,7 @@ bool Plot::save (const juce::File& file) const
     g.fillAll (juce::Colours::white);
 
     const juce::Rectangle<float> area (70.0f, 40.0f, (float) width - 90.0f, (float) height - 112.0f);
-    auto toX = [&] (float x)
-    {
+    auto toX = [&] (float x) {
         const float p = logX ? (std::log (x / xRange.getStart()) / std::log (xRange.getEnd() / xRange.getStart()))
                              : (x - xRange.getStart()) / xRange.getLength();
         return area.getX() + p * area.getWidth();

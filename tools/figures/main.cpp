@@ -301,13 +301,13 @@ int main (int argc, char** argv)
     }
 
     const bool ok = responseFigure (folder, "mud-cut.png", "Mud Cut: frequency response", Params::mudCut, " Hz", { 20.0f, 40.0f, 60.0f, 80.0f }, false, { -36.0f, 12.0f })
-                 && responseFigure (folder, "thump.png", "Thump: frequency response", Params::thump, "", { 1.0f, 1.5f, 2.0f, 2.5f }, false, { -12.0f, 18.0f })
-                 && responseFigure (folder, "airz.png", "Airz: frequency response", Params::airz, "", { 1.0f, 1.8f, 2.7f, 3.6f }, false, { -12.0f, 18.0f })
-                 && responseFigure (folder, "width.png", "Width: side (L-R) response", Params::width, "", { 1.0f, 2.3f, 3.6f }, true, { -36.0f, 18.0f })
-                 && heatFigure (folder, false) && heatFigure (folder, true)
-                 && compressorFigures (folder)
-                 && aliasingFigure (folder)
-                 && faceFigure (folder);
+                    && responseFigure (folder, "thump.png", "Thump: frequency response", Params::thump, "", { 1.0f, 1.5f, 2.0f, 2.5f }, false, { -12.0f, 18.0f })
+                    && responseFigure (folder, "airz.png", "Airz: frequency response", Params::airz, "", { 1.0f, 1.8f, 2.7f, 3.6f }, false, { -12.0f, 18.0f })
+                    && responseFigure (folder, "width.png", "Width: side (L-R) response", Params::width, "", { 1.0f, 2.3f, 3.6f }, true, { -36.0f, 18.0f })
+                    && heatFigure (folder, false) && heatFigure (folder, true)
+                    && compressorFigures (folder)
+                    && aliasingFigure (folder)
+                    && faceFigure (folder);
     if (! ok)
     {
         std::cerr << "tarvo2-figures: cannot write the pictures into " << folder.getFullPathName() << "\n";

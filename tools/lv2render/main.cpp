@@ -237,7 +237,7 @@ int main (int argc, char** argv)
         return fail (error, 2);
 
     LilvWorld* world = lilv_world_new();
-    lilv_world_load_all (world);   // LV2_PATH, as every lilv-based host
+    lilv_world_load_all (world); // LV2_PATH, as every lilv-based host
     LilvNode* pluginUri = lilv_new_uri (world, o.uri.c_str());
     const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
     if (plugin == nullptr)

@@ -15,17 +15,23 @@
 
 namespace
 {
-enum class JobState { waiting, running, done, failed };
+enum class JobState
+{
+    waiting,
+    running,
+    done,
+    failed
+};
 
 struct Job
 {
     juce::File input, output;
-    juce::String error;             // set before the job leaves `running`, or before start
+    juce::String error; // set before the job leaves `running`, or before start
     RenderStats stats;
     double seconds = 0.0, sampleRate = 0.0;
     std::atomic<JobState> state { JobState::waiting };
     std::atomic<float> fraction { 0.0f };
-    bool reported = false;          // touched by the reporting thread only
+    bool reported = false; // touched by the reporting thread only
 };
 
 // Making and destroying processors touches shared things (the preset folder, the framework's
@@ -188,7 +194,7 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::unique_ptr<Job>> jobs;
-    std::map<juce::String, juce::File> claimed;   // output path -> the input that writes it
+    std::map<juce::String, juce::File> claimed; // output path -> the input that writes it
     std::set<juce::String> inputPaths;
     for (const auto& input : settings.inputs)
         inputPaths.insert (input.getFullPathName());
@@ -220,8 +226,7 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
     std::vector<std::thread> workers;
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&]
-        {
+        workers.emplace_back ([&] {
             for (size_t i; (i = next.fetch_add (1)) < jobs.size();)
             {
                 auto& job = *jobs[i];
@@ -234,8 +239,7 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
     ProgressReport report (jobs, err, interactive && ! settings.quiet);
     for (;;)
     {
-        const bool finished = std::all_of (jobs.begin(), jobs.end(), [] (auto& j)
-        {
+        const bool finished = std::all_of (jobs.begin(), jobs.end(), [] (auto& j) {
             const auto s = j->state.load (std::memory_order_acquire);
             return s == JobState::done || s == JobState::failed;
         });

@@ -10,7 +10,7 @@ struct BatchSettings
 {
     juce::Array<juce::File> inputs;
     juce::File outputFolder;
-    juce::String outputExtension;   // with the dot; empty keeps each input's own extension
+    juce::String outputExtension; // with the dot; empty keeps each input's own extension
     int jobs = 1;
     bool replaceExisting = false, floatSamples = false, quiet = false;
     RenderOptions options;

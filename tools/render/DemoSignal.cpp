@@ -37,26 +37,23 @@ juce::AudioBuffer<float> makeDemoSignal (double rate, double seconds)
     {
         const int eighth = (int) std::lround (t / (beat / 2.0));
 
-        if (eighth % 2 == 0)   // kick on every beat: a falling sine with a click
-            addHit (b, rate, t, 0.45, 0.9f, 0.9f, [] (double s)
-            {
+        if (eighth % 2 == 0) // kick on every beat: a falling sine with a click
+            addHit (b, rate, t, 0.45, 0.9f, 0.9f, [] (double s) {
                 const double phase = twoPi * (45.0 * s + (110.0 / 30.0) * (1.0 - std::exp (-30.0 * s)));
                 return 0.9 * std::exp (-7.0 * s) * std::sin (phase);
             });
 
-        if (eighth % 4 == 2)   // snare on two and four: tone plus noise
-            addHit (b, rate, t, 0.3, 0.8f, 0.7f, [&] (double s)
-            {
+        if (eighth % 4 == 2) // snare on two and four: tone plus noise
+            addHit (b, rate, t, 0.3, 0.8f, 0.7f, [&] (double s) {
                 return std::exp (-18.0 * s) * (0.25 * std::sin (twoPi * 190.0 * s) + 0.45 * white (rng));
             });
 
         // hats on every eighth, panned right, accented off-beats
         double last = 0.0;
         const double accent = eighth % 2 == 1 ? 0.22 : 0.12;
-        addHit (b, rate, t, 0.06, 0.4f, 0.8f, [&] (double s)
-        {
+        addHit (b, rate, t, 0.06, 0.4f, 0.8f, [&] (double s) {
             const double n = white (rng);
-            const double bright = n - last;   // first difference: a crude high-pass
+            const double bright = n - last; // first difference: a crude high-pass
             last = n;
             return accent * std::exp (-70.0 * s) * bright;
         });
@@ -67,8 +64,7 @@ juce::AudioBuffer<float> makeDemoSignal (double rate, double seconds)
     for (int beatIndex = 0; beatIndex * beat < seconds; ++beatIndex)
     {
         const double f = notes[beatIndex % 8];
-        addHit (b, rate, beatIndex * beat, beat * 0.9, 0.7f, 0.7f, [f] (double s)
-        {
+        addHit (b, rate, beatIndex * beat, beat * 0.9, 0.7f, 0.7f, [f] (double s) {
             const double env = std::min (1.0, s * 200.0) * std::exp (-1.5 * s);
             return 0.35 * env * std::tanh (1.5 * (std::sin (twoPi * f * s) + 0.3 * std::sin (twoPi * 2.0 * f * s)));
         });

@@ -37,8 +37,7 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
                    const juce::File& target, const OutputFormat& format, bool replaceExisting,
                    const RenderOptions& options, RenderStats& stats, juce::String& error)
 {
-    auto alreadyThere = [&]
-    {
+    auto alreadyThere = [&] {
         if (replaceExisting || ! target.exists())
             return false;
         error = target.getFullPathName() + " already exists (--force replaces it)";
@@ -66,11 +65,11 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
         auto writer = format.createWriter (stream.get(), sampleRate, channels, error);
         if (writer == nullptr)
             return false;
-        stream.release();   // the writer owns it now
+        stream.release(); // the writer owns it now
 
         WriterSink sink (*writer);
         const bool rendered = renderOffline (processor, source, sink, channels, sampleRate, options, stats);
-        writer.reset();   // finishes the header and closes the file
+        writer.reset(); // finishes the header and closes the file
 
         if (! rendered || ! format.holdsWholeFile (output.file(), stats.outputSamples))
             return (error = "writing " + target.getFullPathName() + " failed"), false;

@@ -13,7 +13,7 @@ constexpr int slotCount = 128, pathBytes = 4096;
 
 struct Slot
 {
-    std::atomic<int> state { 0 };   // 0 free, 1 claimed, 2 ready
+    std::atomic<int> state { 0 }; // 0 free, 1 claimed, 2 ready
     char path[pathBytes] {};
 };
 

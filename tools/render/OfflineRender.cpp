@@ -87,7 +87,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
     const auto length = source.length();
     const juce::int64 toSkip = options.compensateLatency ? stats.latencySamples : 0;
-    const juce::int64 total = length + toSkip;   // input plus the flushed tail
+    const juce::int64 total = length + toSkip; // input plus the flushed tail
 
     juce::AudioBuffer<float> buffer (numChannels, block);
     juce::int64 skipped = 0;

@@ -12,13 +12,16 @@ struct RenderStats
 {
     float inputPeak = 0.0f, outputPeak = 0.0f;
     double inputSumSquares = 0.0, outputSumSquares = 0.0;
-    juce::int64 inputSamples = 0, outputSamples = 0;   // per channel
-    float deepestGainReduction = 0.0f;                 // dB, 0 or below
+    juce::int64 inputSamples = 0, outputSamples = 0; // per channel
+    float deepestGainReduction = 0.0f;               // dB, 0 or below
     int latencySamples = 0;
     bool latencyCompensated = true;
 
     /** One entry per host block, for the plot. */
-    struct Point { float inputPeak, outputPeak, gainReduction; };
+    struct Point
+    {
+        float inputPeak, outputPeak, gainReduction;
+    };
     std::vector<Point> trace;
     int traceBlockSize = 512;
 
@@ -30,7 +33,7 @@ struct RenderOptions
 {
     int blockSize = 512;
     bool compensateLatency = true;
-    bool keepTrace = true;   // one point per block, for the plot; off keeps memory flat with length
+    bool keepTrace = true; // one point per block, for the plot; off keeps memory flat with length
     std::function<void (double fraction)> progress;
 };
 

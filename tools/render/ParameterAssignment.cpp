@@ -70,7 +70,7 @@ bool ParameterAssignment::parse (const juce::String& text, juce::AudioProcessor&
             return (result.value = (float) valueText.getIntValue()), true;
 
         error = "invalid value \"" + valueText + "\" for " + parameter->getName (256) + " (one of: "
-              + choice->choices.joinIntoString (", ") + ")";
+                + choice->choices.joinIntoString (", ") + ")";
         return false;
     }
 
@@ -96,7 +96,7 @@ bool ParameterAssignment::parse (const juce::String& text, juce::AudioProcessor&
     if (value < range.start || value > range.end)
     {
         error = "value " + valueText + " out of range for " + parameter->getName (256) + " ("
-              + juce::String (range.start) + " to " + juce::String (range.end) + ")";
+                + juce::String (range.start) + " to " + juce::String (range.end) + ")";
         return false;
     }
 
@@ -128,7 +128,7 @@ juce::String describeParameters (juce::AudioProcessor& processor)
             values = "on|off";
         else
             values = juce::String (ranged->getNormalisableRange().start) + " .. "
-                   + juce::String (ranged->getNormalisableRange().end);
+                     + juce::String (ranged->getNormalisableRange().end);
 
         text << ranged->getParameterID().quoted().paddedRight (' ', 15)
              << ranged->getName (256).quoted().paddedRight (' ', 16)

@@ -58,8 +58,7 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto next = [&] (juce::String& value)
-        {
+        auto next = [&] (juce::String& value) {
             if (i + 1 >= args.size())
                 return (error = a + " needs a value"), false;
             value = args[++i];
@@ -67,10 +66,22 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         };
         juce::String value;
 
-        if (a == "--set")             { if (! next (value)) return false; o.assignments.add (value); }
+        if (a == "--set")
+        {
+            if (! next (value)) return false;
+            o.assignments.add (value);
+        }
         else if (a.startsWith ("--set=")) o.assignments.add (a.fromFirstOccurrenceOf ("=", false, false));
-        else if (a == "--preset")     { if (! next (value)) return false; o.preset = fileFromArgument (value); }
-        else if (a == "--plot")       { if (! next (value)) return false; o.plot = fileFromArgument (value); }
+        else if (a == "--preset")
+        {
+            if (! next (value)) return false;
+            o.preset = fileFromArgument (value);
+        }
+        else if (a == "--plot")
+        {
+            if (! next (value)) return false;
+            o.plot = fileFromArgument (value);
+        }
         else if (a == "--block")
         {
             if (! next (value)) return false;
@@ -78,7 +89,11 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
                 return (error = "--block needs a whole number from 1 to 65536"), false;
             o.block = value.getIntValue();
         }
-        else if (a == "--out-dir")    { if (! next (value)) return false; o.outDir = fileFromArgument (value); }
+        else if (a == "--out-dir")
+        {
+            if (! next (value)) return false;
+            o.outDir = fileFromArgument (value);
+        }
         else if (a == "--format")
         {
             if (! next (value)) return false;
@@ -94,8 +109,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
             o.jobs = value.getIntValue();
             o.jobsGiven = true;
         }
-        else if (a == "--force")      o.force = true;
-        else if (a == "--float")      o.floatOutput = true;
+        else if (a == "--force") o.force = true;
+        else if (a == "--float") o.floatOutput = true;
         else if (a == "--no-latency-compensation") o.compensate = false;
         else if (a == "--quiet" || a == "-q") o.quiet = true;
         else if (a == "--list-params") o.listParams = true;
@@ -162,7 +177,10 @@ class ProgressBar
 {
 public:
     ProgressBar (std::ostream& s, bool show) : stream (s), visible (show) {}
-    ~ProgressBar() { if (visible && drawn >= 0) stream << "\r" << std::string (60, ' ') << "\r" << std::flush; }
+    ~ProgressBar()
+    {
+        if (visible && drawn >= 0) stream << "\r" << std::string (60, ' ') << "\r" << std::flush;
+    }
 
     void update (double fraction)
     {
@@ -187,8 +205,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     Options o;
     juce::String error;
 
-    auto fail = [&err] (int code, const juce::String& message)
-    {
+    auto fail = [&err] (int code, const juce::String& message) {
         err << "tarvo2-render: " << message << "\n";
         return code;
     };
@@ -212,8 +229,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
 
     // Settings are checked once here; every processor that renders gets them the same way.
     juce::MemoryBlock presetBytes;
-    auto configure = [&presetBytes, &o] (GuipluginAudioProcessor& p)
-    {
+    auto configure = [&presetBytes, &o] (GuipluginAudioProcessor& p) {
         if (! presetBytes.isEmpty())
             p.setStateInformation (presetBytes.getData(), (int) presetBytes.getSize());
 

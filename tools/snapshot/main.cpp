@@ -36,8 +36,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    auto fail = [] (const juce::String& message)
-    {
+    auto fail = [] (const juce::String& message) {
         std::cerr << "tarvo2-snapshot: " << message << "\n";
         return 2;
     };
@@ -49,7 +48,7 @@ int main (int argc, char** argv)
     GuipluginAudioProcessor processor;
     float scale = 1.0f;
     float meter[2] = { 0.0f, 0.0f };
-    juce::String bubble;   // a knob's parameter ID or name: show its value bubble
+    juce::String bubble; // a knob's parameter ID or name: show its value bubble
 
     for (int i = 1; i < args.size(); ++i)
     {
