@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit tests, the host checks against the built
+# Builds everything and runs every test: the code layout check, the unit tests, the host checks against the built
 # VST3 and LV2, the editor checks on a virtual display, the install, package and non-JUCE host
 # checks (scripts/host-checks.sh), then the checked builds
 # (AddressSanitizer + UndefinedBehaviorSanitizer with the fuzzers, and ThreadSanitizer).
@@ -15,6 +15,7 @@ step() {   # name, command...
 }
 
 step "release build" "$root/scripts/build.sh"
+step "code layout" "$root/scripts/check-format.sh"
 step "release tests" ctest --test-dir "$root/build" --output-on-failure -j2
 step "install, package and non-JUCE hosts" "$root/scripts/host-checks.sh"
 step "asan+ubsan build, tests and fuzzing" "$root/scripts/checked-build.sh" asan
