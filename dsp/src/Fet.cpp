@@ -19,6 +19,8 @@ struct FetCore
     T sideChainGain = T (1);
     Smoother<T> sideChainGainSmoother { T (20), T (1), T (kLogResidual99) };
 
+    static constexpr bool hasPipeline = false;
+
     FetCore() noexcept
     {
         // Peak compressor against 0 dBFS with a hard knee; saturation is wired

@@ -18,6 +18,10 @@ namespace Ostra::detail
 template <typename Core, typename T>
 OSTRA_BLOCK_INLINE void stereoChunks (Core& core, T* left, T* right, const T* sideChain, int numSamples) noexcept
 {
+    if constexpr (Core::hasPipeline)
+        if (core.pipelines())
+            return core.processStereoPipelined (left, right, sideChain, numSamples);
+
     for (int start = 0; start < numSamples; start += kChunk)
     {
         const int n = std::min (kChunk, numSamples - start);

@@ -123,6 +123,130 @@ struct VcaCore
         makeUpSmoother.processChunk (makeUp, makeUpGain, n);
         compressor.applyChunk (left, right, reduction, nullptr, nullptr, makeUpGain, n);
     }
+
+    // With RMS detection and the automatic release, a chunk's three recursions (crest detector
+    // and RMS smoother, the release glide, the gain envelope) each wait on the previous stage's
+    // vector work, so processStereoChunk() runs them one after another. Over a block they are
+    // run as a pipeline instead: one loop takes the crest detector and RMS smoother over chunk
+    // j, the glide over chunk j - 1 and the envelope over chunk j - 2, three independent chains
+    // side by side. Every stage sees its chunks in order, so the results are
+    // processStereoChunk()'s, chunk after chunk.
+    static constexpr bool hasPipeline = true;
+
+    bool pipelines() const noexcept { return compressor.rmsDetection && autoReleaseEnabled; }
+
+    struct PipelineSlot
+    {
+        T* left = nullptr;
+        T* right = nullptr;
+        int n = 0;
+        T reduction[kChunk]; // wanted reductions, then the envelope's gain reductions
+        T release[kChunk];   // release targets (ms), then the glide's times, then coefficients
+    };
+
+    OSTRA_BLOCK_INLINE void processStereoPipelined (T* left, T* right, const T* sideChain, int numSamples) noexcept
+    {
+        using VectorMath::select;
+
+        PipelineSlot slots[3];
+        const int chunks = (numSamples + kChunk - 1) / kChunk;
+
+        for (int j = 0; j < chunks + 2; ++j)
+        {
+            PipelineSlot* a = j < chunks ? &slots[j % 3] : nullptr;
+            PipelineSlot* b = j >= 1 && j - 1 < chunks ? &slots[(j - 1) % 3] : nullptr;
+            PipelineSlot* c = j >= 2 ? &slots[(j - 2) % 3] : nullptr;
+
+            // Stage 1 before its recursion: the high pass and the detector.
+            T detector[kChunk] {}, peak[kChunk], mean[kChunk];
+            if (a != nullptr)
+            {
+                const int start = j * kChunk;
+                a->left = left + start;
+                a->right = right + start;
+                a->n = std::min (kChunk, numSamples - start);
+                if (highPassEnabled)
+                    for (int i = 0; i < a->n; ++i)
+                        highPass.process (a->left[i], a->right[i]);
+                compressor.detect (a->left, a->right, sideChain != nullptr ? sideChain + start : nullptr, detector, a->n);
+            }
+
+            // The three recursions, on locals that the arrays cannot alias.
+            CrestDetector<T> crestState = crest;
+            Smoother<T> rms = compressor.rmsSmoother;
+            Envelope<T> releaseGlide = autoRelease;
+            Envelope<T> envelope = compressor.gainEnvelope;
+
+            const auto crestStep = [&] (int i) {
+                const T power = detector[i] * detector[i];
+                crestState.process (power);
+                peak[i] = crestState.peak;
+                mean[i] = crestState.mean;
+                detector[i] = rms.track (power);
+            };
+            const auto glideStep = [&] (int i) { b->release[i] = releaseGlide.process (b->release[i]); };
+            const auto envelopeStep = [&] (int i) { c->reduction[i] = -envelope.process (c->reduction[i], c->release[i]); };
+
+            const int na = a != nullptr ? a->n : 0, nb = b != nullptr ? b->n : 0, nc = c != nullptr ? c->n : 0;
+            int i = 0;
+            if (a != nullptr && b != nullptr && c != nullptr)
+                for (const int common = std::min ({ na, nb, nc }); i < common; ++i)
+                {
+                    crestStep (i);
+                    glideStep (i);
+                    envelopeStep (i);
+                }
+            if (b != nullptr && c != nullptr)
+                for (const int common = std::min (nb, nc); i < common; ++i)
+                {
+                    glideStep (i);
+                    envelopeStep (i);
+                }
+            for (int k = i; k < na; ++k)
+                crestStep (k);
+            for (int k = i; k < nb; ++k)
+                glideStep (k);
+            for (int k = i; k < nc; ++k)
+                envelopeStep (k);
+
+            crest = crestState;
+            compressor.rmsSmoother.current = rms.current;
+            autoRelease.state = releaseGlide.state;
+
+            // Stage 1 after its recursion: the wanted reductions and the release targets.
+            if (a != nullptr)
+            {
+                compressor.wantedReductionsChunk (detector, a->reduction, a->n);
+                for (int k = 0; k < a->n; ++k)
+                {
+                    const T crestDb = select (mean[k] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[k] / mean[k])));
+                    a->release[k] = select (crestDb > T (0),
+                                            autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
+                                            autoReleaseMaxMs);
+                }
+            }
+
+            // Stage 2 after its recursion: the release coefficients.
+            if (b != nullptr)
+            {
+                compressor.gainEnvelope.setRelease (autoRelease.state);
+                const Envelope<T>& gain = compressor.gainEnvelope;
+                for (int k = 0; k < b->n; ++k)
+                    b->release[k] = select (b->release[k] == T (0), T (1),
+                                            T (1) - VectorMath::exp (gain.logResidual / (b->release[k] * T (kMilliseconds) * gain.sampleRate)));
+            }
+
+            // Stage 3 after its recursion: the make-up gain and the gains applied.
+            if (c != nullptr)
+            {
+                compressor.gainEnvelope.state = envelope.state;
+                compressor.gainReduction = -envelope.state;
+                T makeUpGain[kChunk];
+                makeUpSmoother.processChunk (makeUp, makeUpGain, c->n);
+                compressor.applyChunk (c->left, c->right, c->reduction, nullptr, nullptr, makeUpGain, c->n);
+            }
+        }
+    }
 };
 
 namespace
