@@ -81,6 +81,20 @@ public:
     Biquad airzShelf[2];
     Biquad thumpDip[2];
 
+    /** The settings the strip's filters were last designed for, so that a block whose knobs
+        have not moved does not design them again (a rate of 0: not designed yet). */
+    struct FilterDesignKey
+    {
+        double rate = 0.0;
+        float first = 0.0f, second = 0.0f;
+
+        bool operator== (const FilterDesignKey& other) const noexcept
+        {
+            return rate == other.rate && first == other.first && second == other.second;
+        }
+    };
+    FilterDesignKey thumpDesign, mudAndAirzDesign;
+
     BoomLadder boomLadder;
 
     Biquad widthLowPass[2];

@@ -170,12 +170,22 @@ void GuipluginAudioProcessor::configureCompressors (const BlockSettings& s) noex
 
 void GuipluginAudioProcessor::designThumpFilters (const BlockSettings& s, double stripRate) noexcept
 {
+    const FilterDesignKey key { stripRate, s.thump, 0.0f };
+    if (key == thumpDesign)
+        return;
+    thumpDesign = key;
+
     assign (thumpPeak, Designs::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
     assign (thumpDip, Designs::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
 }
 
 void GuipluginAudioProcessor::designMudAndAirzFilters (const BlockSettings& s, double stripRate) noexcept
 {
+    const FilterDesignKey key { stripRate, s.mudCut, s.airz };
+    if (key == mudAndAirzDesign)
+        return;
+    mudAndAirzDesign = key;
+
     assign (mudCutFilter, Designs::makeHighPass (stripRate, s.mudCut));
 
     const auto airzQ = static_cast<float> (static_cast<double> (s.airz / 10.0f) + 0.3);
