@@ -53,8 +53,6 @@ struct VcaCore
     // processStereo() over n <= kChunk samples.
     OSTRA_BLOCK_INLINE void processStereoChunk (T* left, T* right, const T* sideChain, int n) noexcept
     {
-        using VectorMath::select;
-
         if (highPassEnabled)
             for (int i = 0; i < n; ++i)
                 highPass.process (left[i], right[i]);
@@ -89,24 +87,13 @@ struct VcaCore
 
         if (autoReleaseEnabled)
         {
-            // Each sample's crest factor gives its release target (in peak)...
-            for (int i = 0; i < n; ++i)
-            {
-                const T crestDb = select (mean[i] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[i] / mean[i])));
-                peak[i] = select (crestDb > T (0),
-                                  autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
-                                  autoReleaseMaxMs);
-            }
-
-            // ...which the glide turns into its release time, that into the gain
-            // envelope's release coefficient (timeToCoefficient with the vector exp).
+            // Each sample's crest factor gives its release target (in peak), which the glide
+            // turns into its release time, that into the gain envelope's release coefficient.
+            releaseTargets (peak, mean, peak, n);
             autoRelease.processChunk (peak, n);
-            compressor.gainEnvelope.setRelease (autoRelease.state);
+            releaseCoefficients (peak, n);
 
             Envelope<T> envelope = compressor.gainEnvelope; // a local, which reduction cannot alias
-            for (int i = 0; i < n; ++i)
-                peak[i] = select (peak[i] == T (0), T (1),
-                                  T (1) - VectorMath::exp (envelope.logResidual / (peak[i] * T (kMilliseconds) * envelope.sampleRate)));
             for (int i = 0; i < n; ++i)
                 reduction[i] = -envelope.process (reduction[i], peak[i]);
 
@@ -119,6 +106,38 @@ struct VcaCore
             compressor.gainReductionsChunk (reduction, nullptr, nullptr, n);
         }
 
+        applyGains (left, right, reduction, n);
+    }
+
+    // The release target (ms) of each sample's crest factor, from the crest detector's peak
+    // and mean; targetMs may be peak.
+    OSTRA_BLOCK_INLINE void releaseTargets (const T* peak, const T* mean, T* targetMs, int n) const noexcept
+    {
+        using VectorMath::select;
+        const T minMs = autoReleaseMinMs, maxMs = autoReleaseMaxMs; // locals: targetMs cannot alias them
+        for (int i = 0; i < n; ++i)
+        {
+            const T crestDb = select (mean[i] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[i] / mean[i])));
+            targetMs[i] = select (crestDb > T (0), minMs + (maxMs - minMs) / (crestDb + T (1)), maxMs);
+        }
+    }
+
+    // After the glide over a chunk: its last release time becomes the gain envelope's, and
+    // each sample's time in place its release coefficient (timeToCoefficient with the vector
+    // exp).
+    OSTRA_BLOCK_INLINE void releaseCoefficients (T* timeMsToCoefficient, int n) noexcept
+    {
+        using VectorMath::select;
+        compressor.gainEnvelope.setRelease (autoRelease.state);
+        const T logResidual = compressor.gainEnvelope.logResidual, sampleRate = compressor.gainEnvelope.sampleRate;
+        for (int i = 0; i < n; ++i)
+            timeMsToCoefficient[i] = select (timeMsToCoefficient[i] == T (0), T (1),
+                                             T (1) - VectorMath::exp (logResidual / (timeMsToCoefficient[i] * T (kMilliseconds) * sampleRate)));
+    }
+
+    // The make-up glide and the gains applied to a chunk.
+    OSTRA_BLOCK_INLINE void applyGains (T* left, T* right, const T* reduction, int n) noexcept
+    {
         T makeUpGain[kChunk];
         makeUpSmoother.processChunk (makeUp, makeUpGain, n);
         compressor.applyChunk (left, right, reduction, nullptr, nullptr, makeUpGain, n);
@@ -146,8 +165,6 @@ struct VcaCore
 
     OSTRA_BLOCK_INLINE void processStereoPipelined (T* left, T* right, const T* sideChain, int numSamples) noexcept
     {
-        using VectorMath::select;
-
         PipelineSlot slots[3];
         const int chunks = (numSamples + kChunk - 1) / kChunk;
 
@@ -217,33 +234,19 @@ struct VcaCore
             if (a != nullptr)
             {
                 compressor.wantedReductionsChunk (detector, a->reduction, a->n);
-                for (int k = 0; k < a->n; ++k)
-                {
-                    const T crestDb = select (mean[k] == T (0), T (0), T (20) * VectorMath::log10 (std::sqrt (peak[k] / mean[k])));
-                    a->release[k] = select (crestDb > T (0),
-                                            autoReleaseMinMs + (autoReleaseMaxMs - autoReleaseMinMs) / (crestDb + T (1)),
-                                            autoReleaseMaxMs);
-                }
+                releaseTargets (peak, mean, a->release, a->n);
             }
 
             // Stage 2 after its recursion: the release coefficients.
             if (b != nullptr)
-            {
-                compressor.gainEnvelope.setRelease (autoRelease.state);
-                const Envelope<T>& gain = compressor.gainEnvelope;
-                for (int k = 0; k < b->n; ++k)
-                    b->release[k] = select (b->release[k] == T (0), T (1),
-                                            T (1) - VectorMath::exp (gain.logResidual / (b->release[k] * T (kMilliseconds) * gain.sampleRate)));
-            }
+                releaseCoefficients (b->release, b->n);
 
             // Stage 3 after its recursion: the make-up gain and the gains applied.
             if (c != nullptr)
             {
                 compressor.gainEnvelope.state = envelope.state;
                 compressor.gainReduction = -envelope.state;
-                T makeUpGain[kChunk];
-                makeUpSmoother.processChunk (makeUp, makeUpGain, c->n);
-                compressor.applyChunk (c->left, c->right, c->reduction, nullptr, nullptr, makeUpGain, c->n);
+                applyGains (c->left, c->right, c->reduction, c->n);
             }
         }
     }

@@ -42,11 +42,10 @@ bool FilmStripComponent::checkValue (double nowMs)
     if (filmStrip.isNull() || frameFor (value.load()) == paintedFrame)
         return false;
 
-    if (repaintedYet && nowMs - lastRepaintMs < minimumInterval)
+    if (nowMs - lastRepaintMs < minimumInterval)
         return false;
 
     repaint();
     lastRepaintMs = nowMs;
-    repaintedYet = true;
     return true;
 }

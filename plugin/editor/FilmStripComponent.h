@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 /** Shows the frame of a vertical film strip chosen by a shared value, following the value on
     the display's frame callback.
@@ -44,8 +45,7 @@ private:
 
     int paintedFrame = -1;
     double minimumInterval = 0.0;
-    double lastRepaintMs = 0.0;
-    bool repaintedYet = false;
+    double lastRepaintMs = -std::numeric_limits<double>::infinity();
     juce::VBlankAttachment frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripComponent)

@@ -21,7 +21,6 @@ BoomLadder::BoomLadder()
     k.scaler = points / (k.maxInput - k.minInput);
     k.offset = -k.minInput * k.scaler;
     k.feedbackScaler = k.scaler * k.drive2;
-    k.lastIndex = points;
 
     std::array<float, Constants::numPoints + 1> table {};
     for (int i = 0; i < Constants::numPoints; ++i)

@@ -7,9 +7,11 @@
 #include <array>
 
 /** juce::dsp::LadderFilter<float> as the Boom path uses it: its default mode (12 dB/octave
-    low-pass, drive 1.2), one or two channels. The arithmetic is the class's, in the same
-    order, so the output is the same; it reads one buffer and writes another, and works out
-    the per-sample coefficients once for both channels, with its states in registers. */
+    low-pass, drive 1.2), one or two channels. While cutoff or resonance glide, the arithmetic
+    is the class's, in the same order (step()); once they hold, the last stage's state is
+    taken by a shorter route that differs by float rounding only (stepSteady()). It reads one
+    buffer and writes another, and works out the per-sample coefficients once for both
+    channels, with its states in registers. */
 class BoomLadder
 {
 public:
@@ -103,7 +105,8 @@ private:
         float gain = 0.0f, gain2 = 0.0f, drive = 1.2f, drive2 = 0.0f, comp = 0.5f;
         float outputGain = 1.2f; // LadderFilter's output mix in this mode: 1.2 times the second stage
         float minInput = -5.0f, maxInput = 5.0f, scaler = 0.0f, offset = 0.0f;
-        float feedbackScaler = 0.0f, lastIndex = 0.0f;
+        static constexpr float lastIndex = numPoints - 1;
+        float feedbackScaler = 0.0f;
         std::array<Segment, numPoints> segments {};
 
         float saturation (float value) const noexcept

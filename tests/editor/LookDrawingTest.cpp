@@ -8,6 +8,7 @@
 #include "editor/CustomLookAndFeel.h"
 #include "editor/FilmStripComponent.h"
 #include "editor/PresetLookAndFeel.h"
+#include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
 #include <functional>
@@ -355,6 +356,48 @@ TEST (LookFilmStripComponent, RepaintsOnlyForAnotherFrameAndAtMostOncePerInterva
         if (step.painted)
             paintStripComponent (strip);
     }
+}
+
+// On screen nothing calls checkValue() but the window's frame callback: a level that moves
+// must reach the screen by itself. Needs an X display (CTest runs it on a virtual one).
+TEST (LookFilmStripComponent, OnScreenFollowsTheLevelByItself)
+{
+    if (! hasRealDisplay())
+        GTEST_SKIP() << "no X display";
+
+    /** Counts the pictures it paints and remembers the frame of the last one. */
+    struct Counted : FilmStripComponent
+    {
+        using FilmStripComponent::FilmStripComponent;
+        void paint (juce::Graphics& g) override
+        {
+            FilmStripComponent::paint (g);
+            lastFrame = static_cast<int> (frameIndexFor (value.load(), 15));
+            ++paints;
+        }
+        int paints = 0, lastFrame = -1;
+    };
+
+    std::atomic<float> level { 0.0f };
+    Counted strip (level, 1.0f);
+    strip.filmStrip = syntheticFilmStrip (20, 10, 15);
+    strip.setSize (120, 40);
+    strip.followValue (33.0);
+    strip.addToDesktop (0);
+    strip.setVisible (true);
+
+    ASSERT_TRUE (testutil::waitFor ([&strip] { return strip.paints > 0; }));
+    EXPECT_EQ (strip.lastFrame, 0);
+
+    level = 0.9f;
+    EXPECT_TRUE (testutil::waitFor ([&strip] { return strip.lastFrame == 13; }));
+
+    // A level that stays put costs no more pictures.
+    const int paintsAtRest = strip.paints;
+    testutil::runMessageLoop (300);
+    EXPECT_EQ (strip.paints, paintsAtRest);
+
+    strip.removeFromDesktop();
 }
 
 TEST (LookFilmStripComponent, ShowsTheRealMeterStrips)
