@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 /** juce::dsp::LadderFilter<float> as the Boom path uses it: its default mode (12 dB/octave
@@ -63,10 +64,19 @@ public:
         }
         else
         {
+            // The driven inputs need no state, so they are worked out a chunk at a time in
+            // loops the compiler vectorises, which leaves the per-sample loop shorter.
             const Stage stage = stageFor (cutoffTransformSmoother.getTargetValue(), scaledResonanceSmoother.getTargetValue());
             const Shortcut shortcut = shortcutFor (stage, k);
-            for (int i = 0; i < numSamples; ++i)
-                perSample (i, stepSteady (s, stage, shortcut, k, stereoLanes (input[0][i], input[1][i])));
+            constexpr int chunk = 256;
+            float driven[2 * chunk];
+            for (int start = 0; start < numSamples; start += chunk)
+            {
+                const int length = std::min (chunk, numSamples - start);
+                k.drivenInputs (input[0] + start, input[1] + start, driven, length);
+                for (int i = 0; i < length; ++i)
+                    perSample (start + i, stepSteady (s, stage, shortcut, k, loadPair (driven + 2 * i)));
+            }
         }
 
         for (size_t j = 0; j < s.size(); ++j)
@@ -109,6 +119,30 @@ private:
         float feedbackScaler = 0.0f;
         std::array<Segment, numPoints> segments {};
 
+        /** The input's term of the first stage, gain * saturation (drive * in), which no
+            state feeds. */
+        float drivenInput (float in) const noexcept { return gain * saturation (drive * in); }
+
+        /** drivenInput() of both channels, interleaved: out[2i + ch] = drivenInput (in[ch][i]),
+            in a loop the compiler vectorises (the same operations; the clamp and the table
+            index are written for vector lanes). */
+        LANES_INLINE void drivenInputs (const float* left, const float* right, float* out, int n) const noexcept
+        {
+            const auto driven = [this] (float in) LANES_INLINE_LAMBDA {
+                const float value = drive * in;
+                const float clamped = value < minInput ? minInput : (maxInput < value ? maxInput : value);
+                const float index = scaler * clamped + offset;
+                const int j = static_cast<int> (index);
+                const float f = index - static_cast<float> (j);
+                return gain * (segments[static_cast<size_t> (j)].start + f * segments[static_cast<size_t> (j)].rise);
+            };
+            for (int i = 0; i < n; ++i)
+            {
+                out[2 * i] = driven (left[i]);
+                out[2 * i + 1] = driven (right[i]);
+            }
+        }
+
         float saturation (float value) const noexcept
         {
             return interpolate (scaler * juce::jlimit (minInput, maxInput, value) + offset);
@@ -136,10 +170,12 @@ private:
             return interpolate (scaler * clamped + offset);
         }
 
+        /** feedbackSaturation() lane by lane. The clamp takes the larger and then the
+            smaller value, which gives the same segment and fraction as jlimit (a -0 index
+            reads segment 0 either way) and sends a NaN to index 0 instead of out of the table. */
         LANES_INLINE StereoLanes feedbackSaturation (StereoLanes value) const noexcept
         {
-            const StereoLanes index = feedbackScaler * value + offset;
-            return interpolate (index < 0.0f ? broadcast (0.0f) : (lastIndex < index ? broadcast (lastIndex) : index));
+            return interpolate (laneMin (laneMax (feedbackScaler * value + offset, broadcast (0.0f)), broadcast (lastIndex)));
         }
 
         LANES_INLINE StereoLanes interpolate (StereoLanes index) const noexcept
@@ -147,9 +183,11 @@ private:
             using Indices = int __attribute__ ((vector_size (16)));
             const Indices i = __builtin_convertvector(index, Indices); // truncation, as the cast above
             const StereoLanes f = index - __builtin_convertvector(i, StereoLanes);
-            const Segment left = segments[static_cast<size_t> (i[0])];
-            const Segment right = segments[static_cast<size_t> (i[1])];
-            return stereoLanes (left.start, right.start) + f * stereoLanes (left.rise, right.rise);
+
+            // Each lane's segment in one 8-byte read: { left start, left rise, right start, right rise }.
+            static_assert (sizeof (Segment) == 2 * sizeof (float));
+            const StereoLanes pairs = loadPairs (&segments[static_cast<unsigned int> (i[0])].start, &segments[static_cast<unsigned int> (i[1])].start);
+            return shuffleLanes<0, 2, 0, 2> (pairs) + f * shuffleLanes<1, 3, 1, 3> (pairs);
         }
     };
 
@@ -206,8 +244,8 @@ private:
             const Shortcut shortcut = shortcutFor (stage, k);
             for (int i = 0; i < numSamples; ++i)
             {
-                const float left = stepSteady (s0, stage, shortcut, k, input[0][i]);
-                const float right = Channels > 1 ? stepSteady (s1, stage, shortcut, k, input[1][i]) : 0.0f;
+                const float left = stepSteady (s0, stage, shortcut, k, k.drivenInput (input[0][i]));
+                const float right = Channels > 1 ? stepSteady (s1, stage, shortcut, k, k.drivenInput (input[1][i])) : 0.0f;
                 perSample (i, left, right);
             }
         }
@@ -235,12 +273,12 @@ private:
         return c * k.outputGain;
     }
 
-    /** step() with the last stage's state from the shortcut: the first four stages are
-        step()'s, the last one's state differs from step()'s by float rounding only. */
+    /** step() with the last stage's state from the shortcut, for the driven input dx
+        (Constants::drivenInput): the first four stages are step()'s, the last one's state
+        differs from step()'s by float rounding only. */
     template <typename Value>
-    LANES_INLINE static Value stepSteady (StateOf<Value>& s, const Stage& stage, const Shortcut& q, const Constants& k, Value in) noexcept
+    LANES_INLINE static Value stepSteady (StateOf<Value>& s, const Stage& stage, const Shortcut& q, const Constants& k, Value dx) noexcept
     {
-        const Value dx = k.gain * k.saturation (k.drive * in);
         const Value feedback = k.feedbackSaturation (s[4]);
         const Value a = dx + stage.resonance * (k.gain2 * feedback - dx * k.comp);
         const Value b = stage.b1 * s[0] + stage.a1 * s[1] + stage.b0 * a;

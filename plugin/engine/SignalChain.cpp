@@ -6,6 +6,8 @@
 
 #include <Ostra/VectorMath.h>
 
+#include <type_traits>
+
 namespace
 {
 // JUCE's half-band polyphase IIR oversampler at maximum quality, without integer latency,
@@ -49,6 +51,12 @@ void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
         juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
 }
 
+/** In place of the dry gain when the mix is all wet (wet gain 1, dry gain 0): the dry term,
+    d * 0, is then left out, which changes nothing but the sign of a zero output. */
+struct NoDryPath
+{
+};
+
 /** The end of the strip, the Boom path, the mix and the peak followers for both channels in
     two lanes (finishBlock's loop; the scalar form is there too). */
 struct StereoMix
@@ -70,7 +78,9 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
 
     ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA {
         const StereoLanes strip = shelf.processSample (dip.processSample (peak.processSample (stereoLanes (x[0][i], x[1][i]))));
-        const StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i) + stereoLanes (in[0][i], in[1][i]) * dry (i);
+        StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i);
+        if constexpr (! std::is_same_v<Dry, NoDryPath>)
+            mix = mix + stereoLanes (in[0][i], in[1][i]) * dry (i);
         x[0][i] = mix[0];
         x[1][i] = mix[1];
 
@@ -431,7 +441,9 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             for (size_t ch = 0; ch < Channels; ++ch)
             {
                 const float strip = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (x[ch][i])));
-                const float mix = ((strip + boomPath[ch] * boom (i)) * wet (i)) * output (i) + in[ch][i] * dry (i);
+                float mix = ((strip + boomPath[ch] * boom (i)) * wet (i)) * output (i);
+                if constexpr (! std::is_same_v<decltype (dry), NoDryPath>)
+                    mix = mix + in[ch][i] * dry (i);
                 x[ch][i] = mix;
                 follower[ch].process (mix);
             }
@@ -444,7 +456,11 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
 
     if (! (boomGain.isSmoothing() || dryGain.isSmoothing() || wetGain.isSmoothing() || outputGain.isSmoothing()))
     {
-        run (0, n, steady (boomGain), steady (wetGain), steady (outputGain), steady (dryGain));
+        const auto unity = [] (int) noexcept { return 1.0f; }; // x * 1 is x: the multiply goes
+        if (wetGain.getGainLinear() == 1.0f && dryGain.getGainLinear() == 0.0f)
+            run (0, n, steady (boomGain), unity, steady (outputGain), NoDryPath {});
+        else
+            run (0, n, steady (boomGain), steady (wetGain), steady (outputGain), steady (dryGain));
     }
     else
     {

@@ -2,6 +2,10 @@
 
 #include "engine/Biquad.h"
 
+#if defined(__SSE__)
+    #include <xmmintrin.h>
+#endif
+
 /** Left and right in lanes 0 and 1 of one vector register (lanes 2 and 3 ride along unused),
     so that both channels' filters run in one chain of instructions instead of two. Lane-wise
     +, - and * are the same IEEE operations as on single floats, so every lane gives exactly
@@ -30,6 +34,46 @@ LANES_INLINE Vector shuffleLanes (Vector v) noexcept
 }
 
 inline StereoLanes stereoLanes (float left, float right) noexcept { return StereoLanes { left, right, 0.0f, 0.0f }; }
+
+/** stereoLanes (pair[0], pair[1]) in one 8-byte read. */
+LANES_INLINE StereoLanes loadPair (const float* pair) noexcept
+{
+#if defined(__SSE__)
+    return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pair));
+#else
+    return stereoLanes (pair[0], pair[1]);
+#endif
+}
+
+/** { low[0], low[1], high[0], high[1] } in two 8-byte reads. */
+LANES_INLINE StereoLanes loadPairs (const float* low, const float* high) noexcept
+{
+#if defined(__SSE__)
+    return _mm_loadh_pi (loadPair (low), reinterpret_cast<const __m64*> (high));
+#else
+    return StereoLanes { low[0], low[1], high[0], high[1] };
+#endif
+}
+
+/** Lane by lane, a > b ? a : b and a < b ? a : b (b where a is NaN), in one instruction each
+    where there is SSE. */
+LANES_INLINE StereoLanes laneMax (StereoLanes a, StereoLanes b) noexcept
+{
+#if defined(__SSE__)
+    return __builtin_ia32_maxps (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+LANES_INLINE StereoLanes laneMin (StereoLanes a, StereoLanes b) noexcept
+{
+#if defined(__SSE__)
+    return __builtin_ia32_minps (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
 inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
 
 /** The same Biquad (same coefficients) on both channels; processSample is Biquad's,

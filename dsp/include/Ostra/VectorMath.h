@@ -172,7 +172,11 @@ inline float atan (float x) noexcept
     // Reduce to |t| <= tan(pi/8) around 0, pi/4 or pi/2.
     const bool aboveMiddle = a > 0.4142135623730950f;
     const bool aboveTop = a > 2.414213562373095f;
-    const float t = select (aboveTop, -1.0f / a, select (aboveMiddle, (a - 1.0f) / (a + 1.0f), a));
+    // One division for all three cases: a / 1 is a exactly, so picking the numerator and
+    // the denominator first gives each case's quotient, rounded once, as before.
+    const float numerator = select (aboveTop, -1.0f, select (aboveMiddle, a - 1.0f, a));
+    const float denominator = select (aboveTop, a, select (aboveMiddle, a + 1.0f, 1.0f));
+    const float t = numerator / denominator;
     const float offset = select (aboveTop, 1.5707963267948966f, select (aboveMiddle, 0.7853981633974483f, 0.0f));
 
     const float t2 = t * t;
