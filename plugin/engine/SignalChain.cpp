@@ -2,6 +2,7 @@
 // channel strip, the mix at the oversampled rate, one down-sampler, the width stage and the
 // meters. Nothing here allocates, locks or calls the system once prepareToPlay has run.
 #include "PluginProcessor.h"
+#include "engine/BiquadPipeline.h"
 #include "engine/StereoLanes.h"
 
 #include <Ostra/VectorMath.h>
@@ -61,7 +62,7 @@ struct NoDryPath
     two lanes (finishBlock's loop; the scalar form is there too). */
 struct StereoMix
 {
-    StereoBiquad peak, dip, shelf;
+    BiquadPipeline strip; // Thump peak, Thump dip, Airz shelf
     StereoLanes envelope, attack, release;
     StereoLanes level {}, coefficient {};
 };
@@ -72,28 +73,48 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
 {
     // Locals (the gains too, taken by value), which the stores to x cannot alias, so they
     // stay in registers.
-    StereoBiquad peak = lanes.peak, dip = lanes.dip, shelf = lanes.shelf;
+    BiquadPipeline strip = lanes.strip;
     StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
     const StereoLanes attack = lanes.attack, release = lanes.release;
 
-    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA {
-        const StereoLanes strip = shelf.processSample (dip.processSample (peak.processSample (stereoLanes (x[0][i], x[1][i]))));
-        StereoLanes mix = ((strip + boomPath * boom (i)) * wet (i)) * output (i);
+    // The mix of sample j from the end of its strip and its Boom path.
+    const auto mixSample = [&] (int j, StereoLanes stripOut, StereoLanes boomPath) LANES_INLINE_LAMBDA {
+        StereoLanes mix = ((stripOut + boomPath * boom (j)) * wet (j)) * output (j);
         if constexpr (! std::is_same_v<Dry, NoDryPath>)
-            mix = mix + stereoLanes (in[0][i], in[1][i]) * dry (i);
-        x[0][i] = mix[0];
-        x[1][i] = mix[1];
+            mix = mix + stereoLanes (in[0][j], in[1][j]) * dry (j);
+        x[0][j] = mix[0];
+        x[1][j] = mix[1];
 
         // PeakLevelFollower::process
         using Bits = int __attribute__ ((vector_size (16)));
         level = reinterpret_cast<StereoLanes> (reinterpret_cast<Bits> (mix) & 0x7fffffff); // std::abs
         coefficient = level > envelope ? attack : release;
         envelope = (level - envelope) * coefficient + envelope;
+    };
+
+    // The strip's end runs two samples behind the ladder, so the ladder's outputs wait for it
+    // here: boomPaths[1] is that of sample i - 2. The last two samples' strips and mixes follow
+    // the ladder's loop.
+    StereoLanes boomPaths[2] {};
+    ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA {
+        const StereoLanes input = stereoLanes (x[0][i], x[1][i]);
+        if (i >= 2)
+            mixSample (i - 2, strip.step (input), boomPaths[1]);
+        else
+            strip.stepPart (input, i, length);
+        boomPaths[1] = boomPaths[0];
+        boomPaths[0] = boomPath;
     });
 
-    lanes.peak = peak;
-    lanes.dip = dip;
-    lanes.shelf = shelf;
+    for (int t = length; t < length + 2 && length > 0; ++t)
+    {
+        const StereoLanes stripOut = strip.stepPart (StereoLanes {}, t, length);
+        if (t >= 2)
+            mixSample (t - 2, stripOut, boomPaths[1]);
+        boomPaths[1] = boomPaths[0];
+    }
+
+    lanes.strip = strip;
     lanes.envelope = envelope;
     lanes.level = level;
     lanes.coefficient = coefficient;
@@ -414,15 +435,13 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             {
                 // The loop below with both channels in two lanes of one register: each lane
                 // computes what the scalar loop computes for its channel.
-                StereoMix lanes { StereoBiquad (peak), StereoBiquad (dip), StereoBiquad (shelf),
+                StereoMix lanes { BiquadPipeline (peak, dip, shelf),
                                   stereoLanes (follower[0].envelope, follower[1].envelope),
                                   stereoLanes (follower[0].attackCoefficient, follower[1].attackCoefficient),
                                   stereoLanes (follower[0].releaseCoefficient, follower[1].releaseCoefficient) };
                 runStereoMix (boomLadder, lanes, x, in, length, boom, wet, output, dry);
 
-                lanes.peak.storeStates (peak);
-                lanes.dip.storeStates (dip);
-                lanes.shelf.storeStates (shelf);
+                lanes.strip.storeStates (peak, dip, shelf);
                 for (size_t ch = 0; ch < Channels; ++ch)
                 {
                     follower[ch].envelope = lanes.envelope[ch];

@@ -1,5 +1,6 @@
 // The two-lane stereo filters against their scalar forms, one channel at a time: each lane
 // must give exactly the scalar result for its channel.
+#include "engine/BiquadPipeline.h"
 #include "engine/BoomLadder.h"
 #include "engine/StereoLanes.h"
 
@@ -74,4 +75,58 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
     lanes.storeStates (pair);
     EXPECT_EQ (pair[0].s1, left.s1);
     EXPECT_EQ (pair[1].s2, right.s2);
+}
+
+// The pipelined strip end against the three filters one after another, over blocks of every
+// length from 0 (where the pipeline only fills and drains) to 8 and a long one, with
+// different states per channel carried from block to block.
+TEST (StereoLanes, BiquadPipelineEqualsThreeFiltersInSeriesBitForBit)
+{
+    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+    Biquad peak[2], dip[2], shelf[2];
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        peak[ch].setCoefficients (Designs::makePeakFilter (96000.0, 121.0f, 0.72f, 2.3f));
+        dip[ch].setCoefficients (Designs::makePeakFilter (96000.0, 320.0f, 0.5f, 0.4f));
+        shelf[ch].setCoefficients (Designs::makeHighShelf (96000.0, 12020.0f, 0.5f, 2.0f));
+    }
+    Biquad expected[3][2] = { { peak[0], peak[1] }, { dip[0], dip[1] }, { shelf[0], shelf[1] } };
+
+    std::mt19937 rng (9);
+    std::normal_distribution<float> noise (0.0f, 0.5f);
+
+    for (int n : { 0, 1, 2, 3, 1, 0, 4, 5, 8, 2, 700, 1, 3 })
+    {
+        std::vector<float> x[2], y[2];
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                x[ch].push_back (noise (rng));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (float v : x[ch])
+                y[ch].push_back (expected[2][ch].processSample (expected[1][ch].processSample (expected[0][ch].processSample (v))));
+
+        BiquadPipeline pipeline (peak, dip, shelf);
+        const auto check = [&] (int j, StereoLanes out) {
+            ASSERT_EQ (out[0], y[0][static_cast<size_t> (j)]) << "block of " << n << ", sample " << j;
+            ASSERT_EQ (out[1], y[1][static_cast<size_t> (j)]) << "block of " << n << ", sample " << j;
+        };
+        for (int t = 0; t < n + 2; ++t)
+        {
+            const StereoLanes input = t < n ? stereoLanes (x[0][static_cast<size_t> (t)], x[1][static_cast<size_t> (t)]) : StereoLanes {};
+            const bool full = t >= 2 && t < n;
+            const StereoLanes out = full ? pipeline.step (input) : pipeline.stepPart (input, t, n);
+            if (t >= 2)
+                check (t - 2, out);
+        }
+        pipeline.storeStates (peak, dip, shelf);
+
+        const Biquad* pairs[] = { peak, dip, shelf };
+        for (int k = 0; k < 3; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (pairs[k][ch].s1, expected[k][ch].s1) << "filter " << k << ", block of " << n;
+                ASSERT_EQ (pairs[k][ch].s2, expected[k][ch].s2) << "filter " << k << ", block of " << n;
+            }
+    }
 }
