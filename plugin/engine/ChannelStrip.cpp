@@ -73,6 +73,67 @@ void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
     heatBlock (x, n, heat, h1h2);
 }
 
+/** Mud Cut and then Heat on both channels. The filter is a chain of dependent operations
+    from one sample to the next, which leaves most of the processor idle, so Heat runs in the
+    same loop, a group of samples behind, in vector registers: while the filter takes group g,
+    Heat takes group g - 1 of each channel. The same as runPair followed by applyHeat on each
+    channel. */
+template <bool H1H2>
+LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, float heat) noexcept
+{
+    constexpr int group = 8;
+    const auto heatGroup = [heat] (float* x) LANES_INLINE_LAMBDA {
+        for (int i = 0; i < group; ++i)
+            x[i] = H1H2 ? heatCurveH2 (x[i], heat, vectorAtan) : heatCurveH1 (x[i], heat, vectorAtan);
+    };
+
+    StereoBiquad lanes (pair);
+    int i = 0;
+    for (; i + group <= n; i += group)
+    {
+        for (int k = i; k < i + group; ++k)
+        {
+            const StereoLanes y = lanes.processSample (stereoLanes (l[k], r[k]));
+            l[k] = y[0];
+            r[k] = y[1];
+        }
+        if (i >= group)
+        {
+            heatGroup (l + i - group);
+            heatGroup (r + i - group);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        const StereoLanes y = lanes.processSample (stereoLanes (l[i], r[i]));
+        l[i] = y[0];
+        r[i] = y[1];
+    }
+    lanes.storeStates (pair);
+
+    // What the loop has not heated yet: the last whole group and the samples after it.
+    const int heated = std::max (n / group - 1, 0) * group;
+    heatBlock (l + heated, n - heated, heat, H1H2);
+    heatBlock (r + heated, n - heated, heat, H1H2);
+}
+
+#if OSTRA_AVX2_DISPATCH
+template <bool H1H2>
+__attribute__ ((target ("avx2"))) void mudCutThenHeatAvx2 (Biquad (&pair)[2], float* l, float* r, int n, float heat) noexcept
+{
+    mudCutThenHeat<H1H2> (pair, l, r, n, heat);
+}
+#endif
+
+void runMudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, float heat, bool h1h2) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return h1h2 ? mudCutThenHeatAvx2<true> (pair, l, r, n, heat) : mudCutThenHeatAvx2<false> (pair, l, r, n, heat);
+#endif
+    return h1h2 ? mudCutThenHeat<true> (pair, l, r, n, heat) : mudCutThenHeat<false> (pair, l, r, n, heat);
+}
+
 /** Writes a design into both filters of a pair; their states carry on. */
 template <size_t N>
 void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
@@ -199,11 +260,16 @@ void GuipluginAudioProcessor::runChannelStrip (float* const* x, int channels, in
     const bool stereo = getTotalNumOutputChannels() >= 2 && channels >= 2;
     channels = stereo ? 2 : 1;
 
-    runPair (mudCutFilter, x, channels, n);
-
-    if (s.heat > 1.0f)
-        for (int ch = 0; ch < channels; ++ch)
-            applyHeat (x[ch], n, s.heat, s.h1h2);
+    if (stereo && s.heat > 1.0f)
+    {
+        runMudCutThenHeat (mudCutFilter, x[0], x[1], n, s.heat, s.h1h2);
+    }
+    else
+    {
+        runPair (mudCutFilter, x, channels, n);
+        if (s.heat > 1.0f)
+            applyHeat (x[0], n, s.heat, s.h1h2);
+    }
 
     // The VCA's side chain is off (the per-sample strip switched it off before every sample).
     vcaCompressor.setSideChain (false);
