@@ -119,8 +119,9 @@ public:
         the mix. */
     HalfBandOversampler* mainOversampler = nullptr;
 
-    /** The up-sampled input, the Boom and dry paths' input; sized in prepareToPlay for 8x. */
-    juce::AudioBuffer<float> dryBuffer;
+    /** The wet path's samples from Mud Cut to the compressors, while the up-sampled input
+        stays where it is for the Boom and dry paths; sized in prepareToPlay for 8x. */
+    juce::AudioBuffer<float> stripBuffer;
 
     std::array<std::unique_ptr<PeakLevelFollower>, 4> peakFollowers;
     RMSLevelDetector rmsDetectors[4];
@@ -150,10 +151,10 @@ private:
     /** Sanitises the input, applies the input gain and feeds the input RMS window. */
     void applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept;
 
-    /** The end of the strip, the Boom path, the mix and the peak followers, in place in the
-        strip's block m, given the up-sampled input d. */
+    /** The end of the strip (from the compressors' output strip), the Boom path, the mix and
+        the peak followers; the mix replaces the up-sampled input in m as it goes. */
     template <size_t Channels>
-    void finishBlock (float* const* m, const float* const* d, int n) noexcept;
+    void finishBlock (float* const* m, const float* const* strip, int n) noexcept;
 
     /** Clears every filter, oversampler, compressor and follower state after a block came
         out non-finite, so the engine plays normally again once its input is clean. */
@@ -167,8 +168,8 @@ private:
     void configureCompressors (const BlockSettings&) noexcept;
     void designThumpFilters (const BlockSettings&, double stripRate) noexcept;
     void designMudAndAirzFilters (const BlockSettings&, double stripRate) noexcept;
-    /** The strip up to the compressors; finishBlock runs its last filters. */
-    void runChannelStrip (float* const* channelData, int channels, int n, const BlockSettings&) noexcept;
+    /** The strip up to the compressors, from input into x; finishBlock runs its last filters. */
+    void runChannelStrip (const float* const* input, float* const* x, int channels, int n, const BlockSettings&) noexcept;
     void resetStripFilters() noexcept;
 
     // Stereo width

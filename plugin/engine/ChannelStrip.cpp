@@ -79,7 +79,7 @@ void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
     Heat takes group g - 1 of each channel. The same as runPair followed by applyHeat on each
     channel. */
 template <bool H1H2>
-LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, float heat) noexcept
+LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n, float heat) noexcept
 {
     constexpr int group = 8;
     const auto heatGroup = [heat] (float* x) LANES_INLINE_LAMBDA {
@@ -93,7 +93,7 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, 
     {
         for (int k = i; k < i + group; ++k)
         {
-            const StereoLanes y = lanes.processSample (stereoLanes (l[k], r[k]));
+            const StereoLanes y = lanes.processSample (stereoLanes (inL[k], inR[k]));
             l[k] = y[0];
             r[k] = y[1];
         }
@@ -105,7 +105,7 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, 
     }
     for (; i < n; ++i)
     {
-        const StereoLanes y = lanes.processSample (stereoLanes (l[i], r[i]));
+        const StereoLanes y = lanes.processSample (stereoLanes (inL[i], inR[i]));
         l[i] = y[0];
         r[i] = y[1];
     }
@@ -119,19 +119,21 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, 
 
 #if OSTRA_AVX2_DISPATCH
 template <bool H1H2>
-__attribute__ ((target ("avx2"))) void mudCutThenHeatAvx2 (Biquad (&pair)[2], float* l, float* r, int n, float heat) noexcept
+__attribute__ ((target ("avx2"))) void mudCutThenHeatAvx2 (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n,
+                                                           float heat) noexcept
 {
-    mudCutThenHeat<H1H2> (pair, l, r, n, heat);
+    mudCutThenHeat<H1H2> (pair, inL, inR, l, r, n, heat);
 }
 #endif
 
-void runMudCutThenHeat (Biquad (&pair)[2], float* l, float* r, int n, float heat, bool h1h2) noexcept
+void runMudCutThenHeat (Biquad (&pair)[2], const float* const* in, float* const* x, int n, float heat, bool h1h2) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
     if (Ostra::VectorMath::useAvx2)
-        return h1h2 ? mudCutThenHeatAvx2<true> (pair, l, r, n, heat) : mudCutThenHeatAvx2<false> (pair, l, r, n, heat);
+        return h1h2 ? mudCutThenHeatAvx2<true> (pair, in[0], in[1], x[0], x[1], n, heat)
+                    : mudCutThenHeatAvx2<false> (pair, in[0], in[1], x[0], x[1], n, heat);
 #endif
-    return h1h2 ? mudCutThenHeat<true> (pair, l, r, n, heat) : mudCutThenHeat<false> (pair, l, r, n, heat);
+    return h1h2 ? mudCutThenHeat<true> (pair, in[0], in[1], x[0], x[1], n, heat) : mudCutThenHeat<false> (pair, in[0], in[1], x[0], x[1], n, heat);
 }
 
 /** Writes a design into both filters of a pair; their states carry on. */
@@ -142,14 +144,14 @@ void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
         f.setCoefficients (design);
 }
 
-/** Both channels of a pair in two lanes: the same as l[i] = pair[0].processSample (l[i]) and
-    r[i] = pair[1].processSample (r[i]). */
-LANES_INLINE void runStereoPair (Biquad (&pair)[2], float* l, float* r, int n) noexcept
+/** Both channels of a pair in two lanes: the same as l[i] = pair[0].processSample (inL[i]) and
+    r[i] = pair[1].processSample (inR[i]). */
+LANES_INLINE void runStereoPair (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
 {
     StereoBiquad lanes (pair);
     for (int i = 0; i < n; ++i)
     {
-        const StereoLanes y = lanes.processSample (stereoLanes (l[i], r[i]));
+        const StereoLanes y = lanes.processSample (stereoLanes (inL[i], inR[i]));
         l[i] = y[0];
         r[i] = y[1];
     }
@@ -158,29 +160,28 @@ LANES_INLINE void runStereoPair (Biquad (&pair)[2], float* l, float* r, int n) n
 
 #if OSTRA_AVX2_DISPATCH
 /** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
-__attribute__ ((target ("avx2"))) void runStereoPairAvx2 (Biquad (&pair)[2], float* l, float* r, int n) noexcept
+__attribute__ ((target ("avx2"))) void runStereoPairAvx2 (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
 {
-    runStereoPair (pair, l, r, n);
+    runStereoPair (pair, inL, inR, l, r, n);
 }
 #endif
 
-/** Runs the pair over one or two channels, both in one loop with the states in registers. */
-void runPair (Biquad (&pair)[2], float* const* x, int channels, int n) noexcept
+/** Runs the pair from in into x over one or two channels, both in one loop with the states
+    in registers. */
+void runPair (Biquad (&pair)[2], const float* const* in, float* const* x, int channels, int n) noexcept
 {
-    float* l = x[0];
-
     if (channels > 1)
     {
 #if OSTRA_AVX2_DISPATCH
         if (Ostra::VectorMath::useAvx2)
-            return runStereoPairAvx2 (pair, l, x[1], n);
+            return runStereoPairAvx2 (pair, in[0], in[1], x[0], x[1], n);
 #endif
-        return runStereoPair (pair, l, x[1], n);
+        return runStereoPair (pair, in[0], in[1], x[0], x[1], n);
     }
 
     Biquad left = pair[0];
     for (int i = 0; i < n; ++i)
-        l[i] = left.processSample (l[i]);
+        x[0][i] = left.processSample (in[0][i]);
     pair[0] = left;
 }
 } // namespace
@@ -253,20 +254,22 @@ void GuipluginAudioProcessor::designMudAndAirzFilters (const BlockSettings& s, d
     assign (airzShelf, Designs::makeHighShelf (stripRate, 10.0f * s.airz + 12000.0f, airzQ, s.airz));
 }
 
-void GuipluginAudioProcessor::runChannelStrip (float* const* x, int channels, int n, const BlockSettings& s) noexcept
+void GuipluginAudioProcessor::runChannelStrip (const float* const* input, float* const* x, int channels, int n, const BlockSettings& s) noexcept
 {
     // Stage by stage over the whole block; each stage sees the samples in the order the
     // per-sample strip would give them, so the output is the same.
     const bool stereo = getTotalNumOutputChannels() >= 2 && channels >= 2;
+    for (int ch = stereo ? 2 : 1; ch < channels; ++ch)
+        std::copy (input[ch], input[ch] + n, x[ch]); // a channel the strip does not take passes through
     channels = stereo ? 2 : 1;
 
     if (stereo && s.heat > 1.0f)
     {
-        runMudCutThenHeat (mudCutFilter, x[0], x[1], n, s.heat, s.h1h2);
+        runMudCutThenHeat (mudCutFilter, input, x, n, s.heat, s.h1h2);
     }
     else
     {
-        runPair (mudCutFilter, x, channels, n);
+        runPair (mudCutFilter, input, x, channels, n);
         if (s.heat > 1.0f)
             applyHeat (x[0], n, s.heat, s.h1h2);
     }

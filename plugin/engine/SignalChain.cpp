@@ -68,8 +68,8 @@ struct StereoMix
 };
 
 template <typename Boom, typename Wet, typename Output, typename Dry>
-LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
-                             Boom boom, Wet wet, Output output, Dry dry) noexcept
+LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn, const float* const* in,
+                             int length, Boom boom, Wet wet, Output output, Dry dry) noexcept
 {
     // Locals (the gains too, taken by value), which the stores to x cannot alias, so they
     // stay in registers.
@@ -97,7 +97,7 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
     // the ladder's loop.
     StereoLanes boomPaths[2] {};
     ladder.processStereoLanes (in, length, [&] (int i, StereoLanes boomPath) LANES_INLINE_LAMBDA {
-        const StereoLanes input = stereoLanes (x[0][i], x[1][i]);
+        const StereoLanes input = stereoLanes (stripIn[0][i], stripIn[1][i]);
         if (i >= 2)
             mixSample (i - 2, strip.step (input), boomPaths[1]);
         else
@@ -123,22 +123,23 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
 #if OSTRA_AVX2_DISPATCH
 /** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
 template <typename Boom, typename Wet, typename Output, typename Dry>
-__attribute__ ((target ("avx2"))) void stereoMixAvx2 (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
-                                                      const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+__attribute__ ((target ("avx2"))) void stereoMixAvx2 (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn,
+                                                      const float* const* in, int length, const Boom& boom, const Wet& wet,
+                                                      const Output& output, const Dry& dry) noexcept
 {
-    stereoMix (ladder, lanes, x, in, length, boom, wet, output, dry);
+    stereoMix (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
 }
 #endif
 
 template <typename Boom, typename Wet, typename Output, typename Dry>
-void runStereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* in, int length,
+void runStereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn, const float* const* in, int length,
                    const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
     if (Ostra::VectorMath::useAvx2)
-        return stereoMixAvx2 (ladder, lanes, x, in, length, boom, wet, output, dry);
+        return stereoMixAvx2 (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
 #endif
-    stereoMix (ladder, lanes, x, in, length, boom, wet, output, dry);
+    stereoMix (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
 }
 } // namespace
 
@@ -167,7 +168,7 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     }
 
     constexpr int largestFactor = 8;
-    dryBuffer.setSize (preparedChannels, maximumBlockSize * largestFactor, false, false, true);
+    stripBuffer.setSize (preparedChannels, maximumBlockSize * largestFactor, false, false, true);
     bypassDelay.prepare (preparedChannels, longestLatency);
 
     startOversampling (juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load())));
@@ -323,26 +324,25 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
     const bool oversampled = mainOversampler->getOversamplingFactor() > 1;
     auto main = oversampled ? mainOversampler->processSamplesUp (hostBlock) : hostBlock;
 
-    // The up-sampled input is the Boom path's and the dry path's input as well.
+    // The up-sampled input in m is the Boom path's and the dry path's input as well, so the
+    // strip works in a buffer of its own, and the mix ends up in m.
     const int channels = static_cast<int> (main.getNumChannels());
     const int n = static_cast<int> (main.getNumSamples());
     float* m[2] {};
-    const float* d[2] {};
+    float* strip[2] {};
 
     for (int ch = 0; ch < channels; ++ch)
     {
         m[ch] = main.getChannelPointer (static_cast<size_t> (ch));
-        auto* dry = dryBuffer.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (dry, m[ch], n);
-        d[ch] = dry;
+        strip[ch] = stripBuffer.getWritePointer (ch);
     }
 
-    runChannelStrip (m, channels, n, settings);
+    runChannelStrip (m, strip, channels, n, settings);
 
     if (channels > 1)
-        finishBlock<2> (m, d, n);
+        finishBlock<2> (m, strip, n);
     else
-        finishBlock<1> (m, d, n);
+        finishBlock<1> (m, strip, n);
 
     if (oversampled)
         mainOversampler->processSamplesDown (hostBlock);
@@ -399,14 +399,14 @@ void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPie
 }
 
 template <size_t Channels>
-void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* d, int n) noexcept
+void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* strip, int n) noexcept
 {
     // All in the ladder's loop, so that this work overlaps the ladder's long chain of dependent
-    // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on m; the Boom path
-    // (the ladder on the up-sampled input d, then the Boom gain); the mix
-    // m = ((m + boom) * wet) * output + d * dry, which is what applying the gains to whole
-    // blocks and adding the blocks up gives; and the peak followers on the mix. Filter and
-    // follower states stay in registers.
+    // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on strip; the Boom
+    // path (the ladder on the up-sampled input m, then the Boom gain); the mix
+    // m = ((strip + boom) * wet) * output + m * dry, which is what applying the gains to whole
+    // blocks and adding the blocks up gives, each sample written after its input was read; and
+    // the peak followers on the mix. Filter and follower states stay in registers.
     Biquad peak[Channels], dip[Channels], shelf[Channels];
     PeakLevelFollower follower[Channels];
 
@@ -422,11 +422,13 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
     // of them ramps, else they are plain values.
     const auto run = [&] (int start, int length, auto boom, auto wet, auto output, auto dry) noexcept {
         float* x[Channels];
+        const float* stripIn[Channels];
         const float* in[2] {};
         for (size_t ch = 0; ch < Channels; ++ch)
         {
             x[ch] = m[ch] + start;
-            in[ch] = d[ch] + start;
+            stripIn[ch] = strip[ch] + start;
+            in[ch] = m[ch] + start;
         }
 
         if constexpr (Channels == 2)
@@ -439,7 +441,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
                                   stereoLanes (follower[0].envelope, follower[1].envelope),
                                   stereoLanes (follower[0].attackCoefficient, follower[1].attackCoefficient),
                                   stereoLanes (follower[0].releaseCoefficient, follower[1].releaseCoefficient) };
-                runStereoMix (boomLadder, lanes, x, in, length, boom, wet, output, dry);
+                runStereoMix (boomLadder, lanes, x, stripIn, in, length, boom, wet, output, dry);
 
                 lanes.strip.storeStates (peak, dip, shelf);
                 for (size_t ch = 0; ch < Channels; ++ch)
@@ -459,8 +461,8 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             const float boomPath[2] = { boomLeft, boomRight };
             for (size_t ch = 0; ch < Channels; ++ch)
             {
-                const float strip = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (x[ch][i])));
-                float mix = ((strip + boomPath[ch] * boom (i)) * wet (i)) * output (i);
+                const float stripOut = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (stripIn[ch][i])));
+                float mix = ((stripOut + boomPath[ch] * boom (i)) * wet (i)) * output (i);
                 if constexpr (! std::is_same_v<decltype (dry), NoDryPath>)
                     mix = mix + in[ch][i] * dry (i);
                 x[ch][i] = mix;
