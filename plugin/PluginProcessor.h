@@ -11,6 +11,7 @@
 #include "engine/BypassDelay.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/LevelMeters.h"
+#include "engine/WidthLanes.h"
 #include "state/ParameterIds.h"
 
 #include <array>
@@ -152,9 +153,10 @@ private:
     void applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept;
 
     /** The end of the strip (from the compressors' output strip), the Boom path, the mix and
-        the peak followers; the mix replaces the up-sampled input in m as it goes. */
+        the peak followers; the mix replaces the up-sampled input in m as it goes. With width
+        (at factor 1, in stereo) the width stage follows the mix in the same loop. */
     template <size_t Channels>
-    void finishBlock (float* const* m, const float* const* strip, int n) noexcept;
+    void finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept;
 
     /** Clears every filter, oversampler, compressor and follower state after a block came
         out non-finite, so the engine plays normally again once its input is clean. */
@@ -175,6 +177,10 @@ private:
     // Stereo width
     /** Returns false when the output holds a NaN or an infinity. */
     bool applyWidth (juce::AudioBuffer<float>& buffer, float width) noexcept;
+    /** The width stage at the given width, from the filters' states, for a loop to run. */
+    WidthLanes widthLanes (float width) const noexcept;
+    /** Keeps the states the loop left; returns false when its output held a NaN or an infinity. */
+    bool keepWidth (const WidthLanes&) noexcept;
 
     // Metering
     void prepareMeters (double hostRate, int blockLength, float oversampledRate);

@@ -16,15 +16,19 @@ for n in $(seq 90 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp 2> /dev/null &
     xvfb=$!
+    # The display is ours once the server's lock file names our server: another run that
+    # started at the same moment may own the socket while our server is still giving up.
+    owned() { [ "$(cat "/tmp/.X$n-lock" 2> /dev/null | tr -d ' \n')" = "$xvfb" ] && [ -e "/tmp/.X11-unix/X$n" ]; }
     for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
+        owned && break
         kill -0 "$xvfb" 2> /dev/null || break
         sleep 0.1
     done
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2> /dev/null; then
+    if owned && kill -0 "$xvfb" 2> /dev/null; then
         export DISPLAY=":$n"
         break
     fi
+    kill "$xvfb" 2> /dev/null || true
     xvfb=""   # lost a race for this number; try the next
 done
 

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "engine/BiquadPipeline.h"
 #include "engine/StereoLanes.h"
+#include "engine/WidthLanes.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -67,13 +68,14 @@ struct StereoMix
     StereoLanes level {}, coefficient {};
 };
 
-template <typename Boom, typename Wet, typename Output, typename Dry>
-LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn, const float* const* in,
-                             int length, Boom boom, Wet wet, Output output, Dry dry) noexcept
+template <bool Width, typename Boom, typename Wet, typename Output, typename Dry>
+LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, WidthLanes* widthLanes, float* const* x, const float* const* stripIn,
+                             const float* const* in, int length, Boom boom, Wet wet, Output output, Dry dry) noexcept
 {
     // Locals (the gains too, taken by value), which the stores to x cannot alias, so they
     // stay in registers.
     BiquadPipeline strip = lanes.strip;
+    WidthLanes width = Width ? *widthLanes : WidthLanes {};
     StereoLanes envelope = lanes.envelope, level = lanes.level, coefficient = lanes.coefficient;
     const StereoLanes attack = lanes.attack, release = lanes.release;
 
@@ -82,8 +84,10 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
         StereoLanes mix = ((stripOut + boomPath * boom (j)) * wet (j)) * output (j);
         if constexpr (! std::is_same_v<Dry, NoDryPath>)
             mix = mix + stereoLanes (in[0][j], in[1][j]) * dry (j);
-        x[0][j] = mix[0];
-        x[1][j] = mix[1];
+
+        const StereoLanes out = Width ? width.process (shuffleLanes<0, 1, 0, 1> (mix)) : mix;
+        x[0][j] = out[0];
+        x[1][j] = out[1];
 
         // PeakLevelFollower::process
         using Bits = int __attribute__ ((vector_size (16)));
@@ -114,6 +118,8 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
         boomPaths[1] = boomPaths[0];
     }
 
+    if constexpr (Width)
+        *widthLanes = width;
     lanes.strip = strip;
     lanes.envelope = envelope;
     lanes.level = level;
@@ -122,24 +128,29 @@ LANES_INLINE void stereoMix (BoomLadder& ladder, StereoMix& lanes, float* const*
 
 #if OSTRA_AVX2_DISPATCH
 /** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
-template <typename Boom, typename Wet, typename Output, typename Dry>
-__attribute__ ((target ("avx2"))) void stereoMixAvx2 (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn,
-                                                      const float* const* in, int length, const Boom& boom, const Wet& wet,
-                                                      const Output& output, const Dry& dry) noexcept
+template <bool Width, typename Boom, typename Wet, typename Output, typename Dry>
+__attribute__ ((target ("avx2"))) void stereoMixAvx2 (BoomLadder& ladder, StereoMix& lanes, WidthLanes* width, float* const* x,
+                                                      const float* const* stripIn, const float* const* in, int length, const Boom& boom,
+                                                      const Wet& wet, const Output& output, const Dry& dry) noexcept
 {
-    stereoMix (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
+    stereoMix<Width> (ladder, lanes, width, x, stripIn, in, length, boom, wet, output, dry);
 }
 #endif
 
+/** stereoMix, followed by the width stage when width is given. */
 template <typename Boom, typename Wet, typename Output, typename Dry>
-void runStereoMix (BoomLadder& ladder, StereoMix& lanes, float* const* x, const float* const* stripIn, const float* const* in, int length,
-                   const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
+void runStereoMix (BoomLadder& ladder, StereoMix& lanes, WidthLanes* width, float* const* x, const float* const* stripIn, const float* const* in,
+                   int length, const Boom& boom, const Wet& wet, const Output& output, const Dry& dry) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
     if (Ostra::VectorMath::useAvx2)
-        return stereoMixAvx2 (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
+        return width != nullptr ? stereoMixAvx2<true> (ladder, lanes, width, x, stripIn, in, length, boom, wet, output, dry)
+                                : stereoMixAvx2<false> (ladder, lanes, width, x, stripIn, in, length, boom, wet, output, dry);
 #endif
-    stereoMix (ladder, lanes, x, stripIn, in, length, boom, wet, output, dry);
+    if (width != nullptr)
+        stereoMix<true> (ladder, lanes, width, x, stripIn, in, length, boom, wet, output, dry);
+    else
+        stereoMix<false> (ladder, lanes, width, x, stripIn, in, length, boom, wet, output, dry);
 }
 } // namespace
 
@@ -339,16 +350,24 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
     runChannelStrip (m, strip, channels, n, settings);
 
+    // At factor 1 the mix is the host's output before the width stage, which then runs in
+    // the mix loop, beside the Boom ladder's chain of dependent operations.
+    const bool stereoOutput = getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1;
+    const bool widthInMixLoop = ! oversampled && stereoOutput && channels > 1 && boomLadder.isStereo();
+    WidthLanes width = widthLanes (settings.width);
+
     if (channels > 1)
-        finishBlock<2> (m, strip, n);
+        finishBlock<2> (m, strip, widthInMixLoop ? &width : nullptr, n);
     else
-        finishBlock<1> (m, strip, n);
+        finishBlock<1> (m, strip, nullptr, n);
 
     if (oversampled)
         mainOversampler->processSamplesDown (hostBlock);
 
     bool finite = true;
-    if (getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1)
+    if (widthInMixLoop)
+        finite = keepWidth (width);
+    else if (stereoOutput)
         finite = applyWidth (hostPiece, settings.width);
     else
         for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
@@ -399,7 +418,7 @@ void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPie
 }
 
 template <size_t Channels>
-void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* strip, int n) noexcept
+void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept
 {
     // All in the ladder's loop, so that this work overlaps the ladder's long chain of dependent
     // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on strip; the Boom
@@ -441,7 +460,7 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
                                   stereoLanes (follower[0].envelope, follower[1].envelope),
                                   stereoLanes (follower[0].attackCoefficient, follower[1].attackCoefficient),
                                   stereoLanes (follower[0].releaseCoefficient, follower[1].releaseCoefficient) };
-                runStereoMix (boomLadder, lanes, x, stripIn, in, length, boom, wet, output, dry);
+                runStereoMix (boomLadder, lanes, width, x, stripIn, in, length, boom, wet, output, dry);
 
                 lanes.strip.storeStates (peak, dip, shelf);
                 for (size_t ch = 0; ch < Channels; ++ch)
