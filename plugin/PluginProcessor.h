@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class ProcessorPresetManager;
@@ -95,6 +96,10 @@ public:
         }
     };
     FilterDesignKey thumpDesign, mudAndAirzDesign;
+
+    /** The levels (dB) the input, Boom and output gains were last set to, so that a block whose
+        knobs have not moved does not convert them again (NaN: not set yet). */
+    float inputGainDb = std::numeric_limits<float>::quiet_NaN(), boomGainDb = inputGainDb, outputGainDb = inputGainDb;
 
     BoomLadder boomLadder;
 

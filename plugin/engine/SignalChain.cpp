@@ -53,6 +53,65 @@ void nextGains (juce::dsp::Gain<float>& gain, float* values, int n) noexcept
         juce::FloatVectorOperations::fill (values, gain.getGainLinear(), n);
 }
 
+/** Sanitising and the input gain (as Gain::process applies it) in place, then the sum of
+    squares of channel 0 for the input RMS window. The sum runs in four interleaved partial
+    sums, which keeps it off a chain of dependent additions; that only reorders the additions
+    of exact double squares, and the window holds floats. */
+LANES_INLINE double inputStage (juce::dsp::Gain<float>& gain, float* const* channels, int numChannels, int n) noexcept
+{
+    if (! gain.isSmoothing())
+    {
+        const float g = gain.getGainLinear(); // what nextGains would fill in
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < n; ++i)
+                channels[ch][i] = sanitised (channels[ch][i]) * g;
+    }
+    else
+    {
+        for (int start = 0; start < n; start += gainChunk)
+        {
+            const int length = juce::jmin (gainChunk, n - start);
+            float gains[gainChunk];
+            nextGains (gain, gains, length);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* x = channels[ch] + start;
+                for (int i = 0; i < length; ++i)
+                    x[i] = sanitised (x[i]) * gains[i];
+            }
+        }
+    }
+
+    double partial[4] {};
+    const float* x = channels[0];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            partial[k] += static_cast<double> (x[i + k]) * static_cast<double> (x[i + k]);
+    for (; i < n; ++i)
+        partial[0] += static_cast<double> (x[i]) * static_cast<double> (x[i]);
+
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+#if OSTRA_AVX2_DISPATCH
+/** The same compiled for AVX2 (no FMA): the same results. */
+__attribute__ ((target ("avx2"))) double inputStageAvx2 (juce::dsp::Gain<float>& gain, float* const* channels, int numChannels, int n) noexcept
+{
+    return inputStage (gain, channels, numChannels, n);
+}
+#endif
+
+double runInputStage (juce::dsp::Gain<float>& gain, float* const* channels, int numChannels, int n) noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    if (Ostra::VectorMath::useAvx2)
+        return inputStageAvx2 (gain, channels, numChannels, n);
+#endif
+    return inputStage (gain, channels, numChannels, n);
+}
+
 /** In place of the dry gain when the mix is all wet (wet gain 1, dry gain 0): the dry term,
     d * 0, is then left out, which changes nothing but the sign of a zero output. */
 struct NoDryPath
@@ -268,11 +327,20 @@ GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readSettings() c
 
 void GuipluginAudioProcessor::setGainTargets (const BlockSettings& s) noexcept
 {
-    inputGain.setGainLinear (juce::Decibels::decibelsToGain (s.inputGainDb));
-    boomGain.setGainLinear (juce::Decibels::decibelsToGain (s.boomDb));
+    // A level in dB takes a pow to convert, so only one that moved is converted; setting a
+    // gain to its target again would change nothing.
+    const auto setLevel = [] (juce::dsp::Gain<float>& gain, float& lastDb, float dB) noexcept {
+        if (dB != lastDb)
+        {
+            lastDb = dB;
+            gain.setGainLinear (juce::Decibels::decibelsToGain (dB));
+        }
+    };
+    setLevel (inputGain, inputGainDb, s.inputGainDb);
+    setLevel (boomGain, boomGainDb, s.boomDb);
     wetGain.setGainLinear (s.wetDry / 100.0f);
     dryGain.setGainLinear (1.0f - s.wetDry / 100.0f);
-    outputGain.setGainLinear (juce::Decibels::decibelsToGain (s.outputGainDb));
+    setLevel (outputGain, outputGainDb, s.outputGainDb);
 }
 
 void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -385,36 +453,8 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
 void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept
 {
-    // Sanitising and the input gain (as Gain::process applies it), then the input RMS window's
-    // sum of squares of channel 0. The sum runs in four interleaved partial sums, which keeps
-    // it off a chain of dependent additions; that only reorders the additions of exact double
-    // squares, and the window holds floats.
-    const int n = hostPiece.getNumSamples();
-
-    for (int start = 0; start < n; start += gainChunk)
-    {
-        const int length = juce::jmin (gainChunk, n - start);
-        float gains[gainChunk];
-        nextGains (inputGain, gains, length);
-
-        for (int ch = 0; ch < hostPiece.getNumChannels(); ++ch)
-        {
-            float* x = hostPiece.getWritePointer (ch) + start;
-            for (int i = 0; i < length; ++i)
-                x[i] = sanitised (x[i]) * gains[i];
-        }
-    }
-
-    double partial[4] {};
-    const float* x = hostPiece.getReadPointer (0);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            partial[k] += static_cast<double> (x[i + k]) * static_cast<double> (x[i + k]);
-    for (; i < n; ++i)
-        partial[0] += static_cast<double> (x[i]) * static_cast<double> (x[i]);
-
-    feedInputRms ((partial[0] + partial[1]) + (partial[2] + partial[3]), n);
+    feedInputRms (runInputStage (inputGain, hostPiece.getArrayOfWritePointers(), hostPiece.getNumChannels(), hostPiece.getNumSamples()),
+                  hostPiece.getNumSamples());
 }
 
 template <size_t Channels>
