@@ -392,10 +392,12 @@ TEST (LookFilmStripComponent, OnScreenFollowsTheLevelByItself)
     level = 0.9f;
     EXPECT_TRUE (testutil::waitFor ([&strip] { return strip.lastFrame == 13; }));
 
-    // A level that stays put costs no more pictures.
+    // A level that stays put costs no more pictures of the meter's own: a meter repainting on
+    // every frame would paint about nine times here. The window system may still ask for one
+    // (an expose while the window settles on a busy machine).
     const int paintsAtRest = strip.paints;
     testutil::runMessageLoop (300);
-    EXPECT_EQ (strip.paints, paintsAtRest);
+    EXPECT_LE (strip.paints, paintsAtRest + 1);
 
     strip.removeFromDesktop();
 }
