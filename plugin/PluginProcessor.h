@@ -158,10 +158,11 @@ private:
     void applyInputStage (juce::AudioBuffer<float>& hostPiece) noexcept;
 
     /** The end of the strip (from the compressors' output strip), the Boom path, the mix and
-        the peak followers; the mix replaces the up-sampled input in m as it goes. With width
-        (at factor 1, in stereo) the width stage follows the mix in the same loop. */
+        the peak followers; the mix replaces the up-sampled input in m as it goes. Given width
+        (at factor 1, in stereo), the width stage follows the mix in the same loop where it
+        can; returns whether it did. */
     template <size_t Channels>
-    void finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept;
+    bool finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept;
 
     /** Clears every filter, oversampler, compressor and follower state after a block came
         out non-finite, so the engine plays normally again once its input is clean. */

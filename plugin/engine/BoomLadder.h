@@ -121,61 +121,64 @@ private:
 
         /** The input's term of the first stage, gain * saturation (drive * in), which no
             state feeds. */
-        float drivenInput (float in) const noexcept { return gain * saturation (drive * in); }
+        LANES_INLINE float drivenInput (float in) const noexcept { return gain * saturation (drive * in); }
 
         /** drivenInput() of both channels, interleaved: out[2i + ch] = drivenInput (in[ch][i]),
-            in a loop the compiler vectorises (the same operations; the clamp and the table
-            index are written for vector lanes). */
+            in a loop the compiler vectorises. */
         LANES_INLINE void drivenInputs (const float* left, const float* right, float* out, int n) const noexcept
         {
-            const auto driven = [this] (float in) LANES_INLINE_LAMBDA {
-                const float value = drive * in;
-                const float clamped = value < minInput ? minInput : (maxInput < value ? maxInput : value);
-                const float index = scaler * clamped + offset;
-                const int j = static_cast<int> (index);
-                const float f = index - static_cast<float> (j);
-                return gain * (segments[static_cast<size_t> (j)].start + f * segments[static_cast<size_t> (j)].rise);
-            };
             for (int i = 0; i < n; ++i)
             {
-                out[2 * i] = driven (left[i]);
-                out[2 * i + 1] = driven (right[i]);
+                out[2 * i] = drivenInput (left[i]);
+                out[2 * i + 1] = drivenInput (right[i]);
             }
         }
 
-        float saturation (float value) const noexcept
+        /** value limited to [low, high] as jlimit limits it, but a NaN becomes low, so that no
+            input can index outside the table. */
+        LANES_INLINE static float limit (float low, float high, float value) noexcept
         {
-            return interpolate (scaler * juce::jlimit (minInput, maxInput, value) + offset);
+            return value >= low ? (value <= high ? value : high) : low;
+        }
+
+        LANES_INLINE float saturation (float value) const noexcept
+        {
+            return interpolate (scaler * limit (minInput, maxInput, value) + offset);
         }
 
         /** saturation (drive2 * value) with the drive folded into the scaling, one multiply
             shorter (the index may differ from saturation()'s in its last bit). */
-        float feedbackSaturation (float value) const noexcept
+        LANES_INLINE float feedbackSaturation (float value) const noexcept
         {
-            return interpolate (juce::jlimit (0.0f, lastIndex, feedbackScaler * value + offset));
+            return interpolate (limit (0.0f, lastIndex, feedbackScaler * value + offset));
         }
 
-        float interpolate (float index) const noexcept
+        LANES_INLINE float interpolate (float index) const noexcept
         {
-            const auto i = static_cast<unsigned int> (index);
+            const int i = static_cast<int> (index); // index >= 0: truncation
             const float f = index - static_cast<float> (i);
-            const Segment segment = segments[i];
+            const auto& segment = segments[static_cast<size_t> (i)];
             return segment.start + f * segment.rise; // jmap (f, table[i], table[i + 1])
+        }
+
+        /** limit() lane by lane: the larger and then the smaller value, which sends a NaN to
+            low as limit() does and differs from it only in giving +0 for -0 (a -0 index reads
+            segment 0 with the same fraction either way). */
+        LANES_INLINE static StereoLanes limit (float low, float high, StereoLanes value) noexcept
+        {
+            return laneMin (laneMax (value, broadcast (low)), broadcast (high));
         }
 
         /** saturation() lane by lane (lanes 0 and 1; the table is read per lane). */
         LANES_INLINE StereoLanes saturation (StereoLanes value) const noexcept
         {
-            const StereoLanes clamped = value < minInput ? broadcast (minInput) : (maxInput < value ? broadcast (maxInput) : value);
-            return interpolate (scaler * clamped + offset);
+            return interpolate (scaler * limit (minInput, maxInput, value) + offset);
         }
 
-        /** feedbackSaturation() lane by lane. The clamp takes the larger and then the
-            smaller value, which gives the same segment and fraction as jlimit (a -0 index
-            reads segment 0 either way) and sends a NaN to index 0 instead of out of the table. */
+        /** feedbackSaturation() lane by lane. */
         LANES_INLINE StereoLanes feedbackSaturation (StereoLanes value) const noexcept
         {
-            return interpolate (laneMin (laneMax (feedbackScaler * value + offset, broadcast (0.0f)), broadcast (lastIndex)));
+            return interpolate (limit (0.0f, lastIndex, feedbackScaler * value + offset));
         }
 
         LANES_INLINE StereoLanes interpolate (StereoLanes index) const noexcept

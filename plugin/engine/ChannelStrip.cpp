@@ -88,15 +88,17 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const flo
     };
 
     StereoBiquad lanes (pair);
+    const auto filter = [&] (int k) LANES_INLINE_LAMBDA {
+        const StereoLanes y = lanes.processSample (stereoLanes (inL[k], inR[k]));
+        l[k] = y[0];
+        r[k] = y[1];
+    };
+
     int i = 0;
     for (; i + group <= n; i += group)
     {
         for (int k = i; k < i + group; ++k)
-        {
-            const StereoLanes y = lanes.processSample (stereoLanes (inL[k], inR[k]));
-            l[k] = y[0];
-            r[k] = y[1];
-        }
+            filter (k);
         if (i >= group)
         {
             heatGroup (l + i - group);
@@ -104,11 +106,7 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const flo
         }
     }
     for (; i < n; ++i)
-    {
-        const StereoLanes y = lanes.processSample (stereoLanes (inL[i], inR[i]));
-        l[i] = y[0];
-        r[i] = y[1];
-    }
+        filter (i);
     lanes.storeStates (pair);
 
     // What the loop has not heated yet: the last whole group and the samples after it.

@@ -418,22 +418,19 @@ void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece,
 
     runChannelStrip (m, strip, channels, n, settings);
 
-    // At factor 1 the mix is the host's output before the width stage, which then runs in
-    // the mix loop, beside the Boom ladder's chain of dependent operations.
+    // At factor 1 the mix is the host's output before the width stage, which can then run
+    // in the mix loop, beside the Boom ladder's chain of dependent operations.
     const bool stereoOutput = getTotalNumOutputChannels() > 1 && hostPiece.getNumChannels() > 1;
-    const bool widthInMixLoop = ! oversampled && stereoOutput && channels > 1 && boomLadder.isStereo();
     WidthLanes width = widthLanes (settings.width);
+    WidthLanes* widthInMixLoop = ! oversampled && stereoOutput ? &width : nullptr;
 
-    if (channels > 1)
-        finishBlock<2> (m, strip, widthInMixLoop ? &width : nullptr, n);
-    else
-        finishBlock<1> (m, strip, nullptr, n);
+    const bool widthDone = channels > 1 ? finishBlock<2> (m, strip, widthInMixLoop, n) : finishBlock<1> (m, strip, nullptr, n);
 
     if (oversampled)
         mainOversampler->processSamplesDown (hostBlock);
 
     bool finite = true;
-    if (widthInMixLoop)
+    if (widthDone)
         finite = keepWidth (width);
     else if (stereoOutput)
         finite = applyWidth (hostPiece, settings.width);
@@ -458,7 +455,7 @@ void GuipluginAudioProcessor::applyInputStage (juce::AudioBuffer<float>& hostPie
 }
 
 template <size_t Channels>
-void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept
+bool GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* strip, WidthLanes* width, int n) noexcept
 {
     // All in the ladder's loop, so that this work overlaps the ladder's long chain of dependent
     // operations: the end of the strip (Thump peak, Thump dip, Airz shelf) on strip; the Boom
@@ -466,6 +463,10 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
     // m = ((strip + boom) * wet) * output + m * dry, which is what applying the gains to whole
     // blocks and adding the blocks up gives, each sample written after its input was read; and
     // the peak followers on the mix. Filter and follower states stay in registers.
+    // The width stage joins the two-lane loop only; returns whether it did.
+    if (Channels < 2 || ! boomLadder.isStereo())
+        width = nullptr;
+
     Biquad peak[Channels], dip[Channels], shelf[Channels];
     PeakLevelFollower follower[Channels];
 
@@ -565,6 +566,8 @@ void GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
         airzShelf[ch] = shelf[ch];
         *peakFollowers[ch] = follower[ch];
     }
+
+    return width != nullptr;
 }
 
 void GuipluginAudioProcessor::recoverFromBadState (const BlockSettings& settings) noexcept

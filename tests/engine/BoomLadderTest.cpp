@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -67,4 +69,59 @@ TEST (BoomLadder, ReproducesJuceLadderFilterToFloatRounding)
                         << "block " << block << ", channel " << ch << ", sample " << i;
         }
     }
+}
+
+// Samples that are not numbers must not index outside the saturation table, in the glides
+// (the per-sample form), the steady state (the worked-ahead input terms) or the two-lane
+// form; a NaN reads as the table's lowest entry, so the output stays finite and the ladder
+// plays on afterwards. (Under AddressSanitizer a read outside the table fails the test.)
+TEST (BoomLadder, NonNumbersStayInsideTheTable)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+
+    for (const bool lanes : { false, true })
+        for (const bool gliding : { true, false })
+        {
+            SCOPED_TRACE (juce::String (lanes ? "two lanes" : "per channel") + (gliding ? ", gliding" : ", steady"));
+            BoomLadder ladder;
+            ladder.prepare ({ 48000.0, 512, 2 });
+            ladder.setCutoffFrequencyHz (80.0f);
+            ladder.setResonance (0.4f);
+            if (! gliding)
+            {
+                std::vector<float> silence (4800, 0.0f); // past the 50 ms glides
+                const float* in[] = { silence.data(), silence.data() };
+                float* out[] = { silence.data(), silence.data() };
+                ladder.process (in, out, 4800);
+            }
+
+            std::vector<float> left (64), right (64);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                left[i] = bad[i % std::size (bad)];
+                right[i] = bad[(i + 2) % std::size (bad)];
+            }
+            const float* in[] = { left.data(), right.data() };
+
+            std::vector<float> outLeft (64), outRight (64);
+            if (lanes)
+            {
+                ladder.processStereoLanes (in, 64, [&] (int i, StereoLanes y) {
+                    outLeft[static_cast<size_t> (i)] = y[0];
+                    outRight[static_cast<size_t> (i)] = y[1];
+                });
+            }
+            else
+            {
+                float* out[] = { outLeft.data(), outRight.data() };
+                ladder.process (in, out, 64);
+            }
+
+            for (size_t i = 0; i < outLeft.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (outLeft[i])) << i;
+                ASSERT_TRUE (std::isfinite (outRight[i])) << i;
+            }
+        }
 }
