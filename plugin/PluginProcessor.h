@@ -77,11 +77,11 @@ public:
     juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
 
     // Filter pairs, index = channel. Designed with JUCE's coefficient formulas and run with
-    // the arithmetic of its IIR filters (Biquad.h).
-    Biquad thumpPeak[2];
-    Biquad mudCutFilter[2];
-    Biquad airzShelf[2];
-    Biquad thumpDip[2];
+    // the arithmetic of its IIR filters, in double precision (Biquad.h says why).
+    PreciseBiquad thumpPeak[2];
+    PreciseBiquad mudCutFilter[2];
+    PreciseBiquad airzShelf[2];
+    PreciseBiquad thumpDip[2];
 
     /** The settings the strip's filters were last designed for, so that a block whose knobs
         have not moved does not design them again (a rate of 0: not designed yet). */

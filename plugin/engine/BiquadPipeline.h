@@ -2,13 +2,15 @@
 
 #include "engine/StereoLanes.h"
 
-/** Three Biquad pairs in series (first, second, third; the same coefficients on both channels
-    of a pair) run as a pipeline in one register of eight lanes: lanes 0-1 hold the first
-    filter's left and right, 2-3 the second's, 4-5 the third's (6-7 ride along unused). At
-    step t the first filter takes sample t, the second the first's output for sample t - 1 and
-    the third the second's for t - 2, so one set of operations advances all three, where the
-    filters one after another would take three. Each lane does what Biquad::processSample does
-    for its filter and channel, in the same order, so the outputs are the same to the bit.
+/** Three PreciseBiquad pairs in series (first, second, third; the same coefficients on both
+    channels of a pair) run as a pipeline: one register of four lanes holds the first filter's
+    left and right (lanes 0-1) and the second's (2-3), one of two lanes the third's. At step t
+    the first filter takes sample t, the second the first's output for sample t - 1 and the
+    third the second's for t - 2, so one set of operations on the two registers advances all
+    three, where the filters one after another would take three. Each lane does what
+    PreciseBiquad::processSample does for its filter and channel, in the same order, and a
+    filter's output goes to the next in double precision, so the outputs are the same to the
+    bit. Samples come in and go out as floats.
 
     Over a block of n samples there are n + 2 steps: steps 0 and 1 fill the pipeline and steps
     n and n + 1 drain it, with only the filters that have a sample taking one (stepPart);
@@ -16,46 +18,55 @@
 class BiquadPipeline
 {
 public:
-    using Lanes = float __attribute__ ((vector_size (32)));
-
-    BiquadPipeline (const Biquad (&first)[2], const Biquad (&second)[2], const Biquad (&third)[2]) noexcept
+    BiquadPipeline (const PreciseBiquad (&first)[2], const PreciseBiquad (&second)[2], const PreciseBiquad (&third)[2]) noexcept
     {
-        const Biquad* pairs[] = { first, second, third };
-        for (int k = 0; k < 3; ++k)
-            for (int ch = 0; ch < 2; ++ch)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int k = 0; k < 2; ++k)
             {
-                const Biquad& f = pairs[k][ch];
+                const PreciseBiquad& pair = k == 0 ? first[0] : second[0];
+                const PreciseBiquad& f = k == 0 ? first[ch] : second[ch];
                 const int lane = 2 * k + ch;
-                b0[lane] = pairs[k][0].b0;
-                b1[lane] = pairs[k][0].b1;
-                b2[lane] = pairs[k][0].b2;
-                a1[lane] = pairs[k][0].a1;
-                a2[lane] = pairs[k][0].a2;
-                s1[lane] = f.s1;
-                s2[lane] = f.s2;
+                early.b0[lane] = pair.b0;
+                early.b1[lane] = pair.b1;
+                early.b2[lane] = pair.b2;
+                early.a1[lane] = pair.a1;
+                early.a2[lane] = pair.a2;
+                early.s1[lane] = f.s1;
+                early.s2[lane] = f.s2;
             }
+            late.b0[ch] = third[0].b0;
+            late.b1[ch] = third[0].b1;
+            late.b2[ch] = third[0].b2;
+            late.a1[ch] = third[0].a1;
+            late.a2[ch] = third[0].a2;
+            late.s1[ch] = third[ch].s1;
+            late.s2[ch] = third[ch].s2;
+        }
     }
 
     /** Writes the states back; the coefficients are the pairs' own. */
-    void storeStates (Biquad (&first)[2], Biquad (&second)[2], Biquad (&third)[2]) const noexcept
+    void storeStates (PreciseBiquad (&first)[2], PreciseBiquad (&second)[2], PreciseBiquad (&third)[2]) const noexcept
     {
-        Biquad* pairs[] = { first, second, third };
-        for (int k = 0; k < 3; ++k)
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                pairs[k][ch].s1 = s1[2 * k + ch];
-                pairs[k][ch].s2 = s2[2 * k + ch];
-            }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            first[ch].s1 = early.s1[ch];
+            first[ch].s2 = early.s2[ch];
+            second[ch].s1 = early.s1[2 + ch];
+            second[ch].s2 = early.s2[2 + ch];
+            third[ch].s1 = late.s1[ch];
+            third[ch].s2 = late.s2[ch];
+        }
     }
 
     /** A step with all three filters taking a sample: input is sample t for the first; returns
         the third filter's output for sample t - 2 (in lanes 0-1). */
     LANES_INLINE StereoLanes step (StereoLanes input) noexcept
     {
-        const Lanes x = shiftIn (input);
-        y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        const Quad x = shiftIn (input);
+        const PreciseStereoLanes xLate = secondOutput();
+        early.process (x);
+        late.process (xLate);
         return thirdOutput();
     }
 
@@ -65,31 +76,60 @@ public:
         there is one. */
     LANES_INLINE StereoLanes stepPart (StereoLanes input, int t, int n) noexcept
     {
-        using Mask = int __attribute__ ((vector_size (32)));
-        Mask taking {};
-        for (int k = 0; k < 3; ++k)
-            taking[2 * k] = taking[2 * k + 1] = (t - k >= 0 && t - k < n) ? -1 : 0;
-
-        const Lanes x = shiftIn (input);
-        const Lanes yNew = b0 * x + s1;
-        const Lanes s1New = b1 * x - a1 * yNew + s2;
-        const Lanes s2New = b2 * x - a2 * yNew;
-        y = taking ? yNew : y;
-        s1 = taking ? s1New : s1;
-        s2 = taking ? s2New : s2;
+        const auto taking = [t, n] (int k) noexcept { return (t - k >= 0 && t - k < n) ? -1LL : 0LL; };
+        const Quad x = shiftIn (input);
+        const PreciseStereoLanes xLate = secondOutput();
+        early.processMasked (x, QuadMask { taking (0), taking (0), taking (1), taking (1) });
+        late.processMasked (xLate, PairMask { taking (2), taking (2) });
         return thirdOutput();
     }
 
 private:
-    /** { input left, input right, the first's and second's outputs of the last step, ... } */
-    LANES_INLINE Lanes shiftIn (StereoLanes input) const noexcept
+    using Quad = double __attribute__ ((vector_size (32)));
+    using QuadMask = long long __attribute__ ((vector_size (32)));
+    using PairMask = long long __attribute__ ((vector_size (16)));
+
+    /** PreciseBiquad's arithmetic in the lanes of one register. */
+    template <typename Lanes>
+    struct Sections
     {
-        const Lanes wide = __builtin_shufflevector (input, input, 0, 1, 2, 3, 2, 3, 2, 3);
-        return __builtin_shufflevector (wide, y, 0, 1, 8, 9, 10, 11, 12, 13);
+        Lanes b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, s1 {}, s2 {};
+        Lanes y {}; // the last step's outputs
+
+        LANES_INLINE void process (Lanes x) noexcept
+        {
+            y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+        }
+
+        template <typename Mask>
+        LANES_INLINE void processMasked (Lanes x, Mask taking) noexcept
+        {
+            const Lanes yNew = b0 * x + s1;
+            const Lanes s1New = b1 * x - a1 * yNew + s2;
+            const Lanes s2New = b2 * x - a2 * yNew;
+            y = taking ? yNew : y;
+            s1 = taking ? s1New : s1;
+            s2 = taking ? s2New : s2;
+        }
+    };
+
+    /** { input left, input right, the first's outputs of the last step } */
+    LANES_INLINE Quad shiftIn (StereoLanes input) const noexcept
+    {
+        const Quad precise = __builtin_convertvector(input, Quad);
+        return __builtin_shufflevector (precise, early.y, 0, 1, 4, 5);
     }
 
-    LANES_INLINE StereoLanes thirdOutput() const noexcept { return __builtin_shufflevector (y, y, 4, 5, 6, 7); }
+    LANES_INLINE PreciseStereoLanes secondOutput() const noexcept { return __builtin_shufflevector (early.y, early.y, 2, 3); }
 
-    Lanes b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, s1 {}, s2 {};
-    Lanes y {}; // the last step's outputs
+    LANES_INLINE StereoLanes thirdOutput() const noexcept
+    {
+        const Quad wide = __builtin_shufflevector (late.y, late.y, 0, 1, 0, 1);
+        return __builtin_convertvector(wide, StereoLanes);
+    }
+
+    Sections<Quad> early;              // the first and second filters
+    Sections<PreciseStereoLanes> late; // the third
 };

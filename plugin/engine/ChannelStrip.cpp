@@ -17,7 +17,7 @@
 
 namespace
 {
-using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
 using Vca = Ostra::Compressor::Vca<float>;
 using Fet = Ostra::Compressor::Fet<float>;
 
@@ -79,7 +79,7 @@ void applyHeat (float* x, int n, float heat, bool h1h2) noexcept
     Heat takes group g - 1 of each channel. The same as runPair followed by applyHeat on each
     channel. */
 template <bool H1H2>
-LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n, float heat) noexcept
+LANES_INLINE void mudCutThenHeat (PreciseBiquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n, float heat) noexcept
 {
     constexpr int group = 8;
     const auto heatGroup = [heat] (float* x) LANES_INLINE_LAMBDA {
@@ -89,9 +89,9 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const flo
 
     StereoBiquad lanes (pair);
     const auto filter = [&] (int k) LANES_INLINE_LAMBDA {
-        const StereoLanes y = lanes.processSample (stereoLanes (inL[k], inR[k]));
-        l[k] = y[0];
-        r[k] = y[1];
+        const PreciseStereoLanes y = lanes.processSample (preciseLanes (inL[k], inR[k]));
+        l[k] = static_cast<float> (y[0]);
+        r[k] = static_cast<float> (y[1]);
     };
 
     int i = 0;
@@ -117,14 +117,14 @@ LANES_INLINE void mudCutThenHeat (Biquad (&pair)[2], const float* inL, const flo
 
 #if OSTRA_AVX2_DISPATCH
 template <bool H1H2>
-__attribute__ ((target ("avx2"))) void mudCutThenHeatAvx2 (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n,
+__attribute__ ((target ("avx2"))) void mudCutThenHeatAvx2 (PreciseBiquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n,
                                                            float heat) noexcept
 {
     mudCutThenHeat<H1H2> (pair, inL, inR, l, r, n, heat);
 }
 #endif
 
-void runMudCutThenHeat (Biquad (&pair)[2], const float* const* in, float* const* x, int n, float heat, bool h1h2) noexcept
+void runMudCutThenHeat (PreciseBiquad (&pair)[2], const float* const* in, float* const* x, int n, float heat, bool h1h2) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
     if (Ostra::VectorMath::useAvx2)
@@ -136,7 +136,7 @@ void runMudCutThenHeat (Biquad (&pair)[2], const float* const* in, float* const*
 
 /** Writes a design into both filters of a pair; their states carry on. */
 template <size_t N>
-void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
+void assign (PreciseBiquad (&pair)[2], const std::array<double, N>& design) noexcept
 {
     for (auto& f : pair)
         f.setCoefficients (design);
@@ -144,21 +144,21 @@ void assign (Biquad (&pair)[2], const std::array<float, N>& design) noexcept
 
 /** Both channels of a pair in two lanes: the same as l[i] = pair[0].processSample (inL[i]) and
     r[i] = pair[1].processSample (inR[i]). */
-LANES_INLINE void runStereoPair (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
+LANES_INLINE void runStereoPair (PreciseBiquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
 {
     StereoBiquad lanes (pair);
     for (int i = 0; i < n; ++i)
     {
-        const StereoLanes y = lanes.processSample (stereoLanes (inL[i], inR[i]));
-        l[i] = y[0];
-        r[i] = y[1];
+        const PreciseStereoLanes y = lanes.processSample (preciseLanes (inL[i], inR[i]));
+        l[i] = static_cast<float> (y[0]);
+        r[i] = static_cast<float> (y[1]);
     }
     lanes.storeStates (pair);
 }
 
 #if OSTRA_AVX2_DISPATCH
 /** The same compiled for AVX2 (three-operand instructions, no FMA): the same results. */
-__attribute__ ((target ("avx2"))) void runStereoPairAvx2 (Biquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
+__attribute__ ((target ("avx2"))) void runStereoPairAvx2 (PreciseBiquad (&pair)[2], const float* inL, const float* inR, float* l, float* r, int n) noexcept
 {
     runStereoPair (pair, inL, inR, l, r, n);
 }
@@ -166,7 +166,7 @@ __attribute__ ((target ("avx2"))) void runStereoPairAvx2 (Biquad (&pair)[2], con
 
 /** Runs the pair from in into x over one or two channels, both in one loop with the states
     in registers. */
-void runPair (Biquad (&pair)[2], const float* const* in, float* const* x, int channels, int n) noexcept
+void runPair (PreciseBiquad (&pair)[2], const float* const* in, float* const* x, int channels, int n) noexcept
 {
     if (channels > 1)
     {
@@ -177,9 +177,9 @@ void runPair (Biquad (&pair)[2], const float* const* in, float* const* x, int ch
         return runStereoPair (pair, in[0], in[1], x[0], x[1], n);
     }
 
-    Biquad left = pair[0];
+    PreciseBiquad left = pair[0];
     for (int i = 0; i < n; ++i)
-        x[0][i] = left.processSample (in[0][i]);
+        x[0][i] = static_cast<float> (left.processSample (in[0][i]));
     pair[0] = left;
 }
 } // namespace

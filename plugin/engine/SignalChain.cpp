@@ -467,7 +467,7 @@ bool GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
     if (Channels < 2 || ! boomLadder.isStereo())
         width = nullptr;
 
-    Biquad peak[Channels], dip[Channels], shelf[Channels];
+    PreciseBiquad peak[Channels], dip[Channels], shelf[Channels];
     PeakLevelFollower follower[Channels];
 
     for (size_t ch = 0; ch < Channels; ++ch)
@@ -521,7 +521,7 @@ bool GuipluginAudioProcessor::finishBlock (float* const* m, const float* const* 
             const float boomPath[2] = { boomLeft, boomRight };
             for (size_t ch = 0; ch < Channels; ++ch)
             {
-                const float stripOut = shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (stripIn[ch][i])));
+                const auto stripOut = static_cast<float> (shelf[ch].processSample (dip[ch].processSample (peak[ch].processSample (stripIn[ch][i]))));
                 float mix = ((stripOut + boomPath[ch] * boom (i)) * wet (i)) * output (i);
                 if constexpr (! std::is_same_v<decltype (dry), NoDryPath>)
                     mix = mix + in[ch][i] * dry (i);

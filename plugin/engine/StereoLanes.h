@@ -76,21 +76,29 @@ LANES_INLINE StereoLanes laneMin (StereoLanes a, StereoLanes b) noexcept
 }
 inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
 
-/** The same Biquad (same coefficients) on both channels; processSample is Biquad's,
-    lane by lane. */
+/** Left and right in the two lanes of one register, in double precision: the lanes of the
+    strip's PreciseBiquad filters. */
+using PreciseStereoLanes = double __attribute__ ((vector_size (16)));
+
+inline PreciseStereoLanes preciseLanes (float left, float right) noexcept
+{
+    return PreciseStereoLanes { static_cast<double> (left), static_cast<double> (right) };
+}
+
+/** The same PreciseBiquad (same coefficients) on both channels; processSample is
+    PreciseBiquad's, lane by lane. */
 struct StereoBiquad
 {
-    StereoLanes b0, b1, b2, a1, a2, s1, s2;
+    PreciseStereoLanes b0, b1, b2, a1, a2, s1, s2;
 
-    explicit StereoBiquad (const Biquad (&pair)[2]) noexcept
-        : b0 (broadcast (pair[0].b0)), b1 (broadcast (pair[0].b1)), b2 (broadcast (pair[0].b2)),
-          a1 (broadcast (pair[0].a1)), a2 (broadcast (pair[0].a2)),
-          s1 (stereoLanes (pair[0].s1, pair[1].s1)), s2 (stereoLanes (pair[0].s2, pair[1].s2))
+    explicit StereoBiquad (const PreciseBiquad (&pair)[2]) noexcept
+        : b0 (both (pair[0].b0)), b1 (both (pair[0].b1)), b2 (both (pair[0].b2)), a1 (both (pair[0].a1)), a2 (both (pair[0].a2)),
+          s1 (PreciseStereoLanes { pair[0].s1, pair[1].s1 }), s2 (PreciseStereoLanes { pair[0].s2, pair[1].s2 })
     {
     }
 
     /** Writes the states back; the coefficients are the pair's own. */
-    void storeStates (Biquad (&pair)[2]) const noexcept
+    void storeStates (PreciseBiquad (&pair)[2]) const noexcept
     {
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -99,11 +107,14 @@ struct StereoBiquad
         }
     }
 
-    LANES_INLINE StereoLanes processSample (StereoLanes x) noexcept
+    LANES_INLINE PreciseStereoLanes processSample (PreciseStereoLanes x) noexcept
     {
-        const StereoLanes y = b0 * x + s1;
+        const PreciseStereoLanes y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
         return y;
     }
+
+private:
+    static PreciseStereoLanes both (double value) noexcept { return PreciseStereoLanes { value, value }; }
 };

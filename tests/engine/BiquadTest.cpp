@@ -13,33 +13,35 @@ namespace
 {
 using Coefficients = juce::dsp::IIR::Coefficients<float>;
 using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+using PreciseCoefficients = juce::dsp::IIR::Coefficients<double>;
+using PreciseDesigns = juce::dsp::IIR::ArrayCoefficients<double>;
 
 struct DesignCase
 {
     const char* name;
-    Coefficients::Ptr juceDesign;
-    std::function<void (Biquad&)> design;
+    PreciseCoefficients::Ptr juceDesign;
+    std::function<void (PreciseBiquad&)> design;
 };
 } // namespace
 
-// The designs the engine uses, at rates from 44.1 kHz to 8 x 96 kHz, through a redesign in the
-// middle (the state carries on): outputs identical sample for sample.
+// The strip's designs, at rates from 44.1 kHz to 8 x 192 kHz, through a redesign in the middle
+// (the state carries on): outputs identical sample for sample to JUCE's double-precision filter.
 TEST (Biquad, ReproducesJuceIirFilterExactly)
 {
-    for (double fs : { 44100.0, 48000.0 * 8.0, 96000.0 * 8.0 })
+    for (double fs : { 44100.0, 48000.0 * 8.0, 192000.0 * 8.0 })
     {
         const DesignCase cases[] = {
-            { "high-pass", Coefficients::makeHighPass (fs, 37.5f), [fs] (Biquad& b) { b.setCoefficients (Designs::makeHighPass (fs, 37.5f)); } },
-            { "peak", Coefficients::makePeakFilter (fs, 121.0f, 0.72f, 2.3f), [fs] (Biquad& b) { b.setCoefficients (Designs::makePeakFilter (fs, 121.0f, 0.72f, 2.3f)); } },
-            { "dip", Coefficients::makePeakFilter (fs, 320.0f, 0.5f, 1.0f / 2.3f), [fs] (Biquad& b) { b.setCoefficients (Designs::makePeakFilter (fs, 320.0f, 0.5f, 1.0f / 2.3f)); } },
-            { "high shelf", Coefficients::makeHighShelf (fs, 12030.0f, 0.6f, 3.1f), [fs] (Biquad& b) { b.setCoefficients (Designs::makeHighShelf (fs, 12030.0f, 0.6f, 3.1f)); } },
+            { "high-pass", PreciseCoefficients::makeHighPass (fs, 37.5), [fs] (PreciseBiquad& b) { b.setCoefficients (PreciseDesigns::makeHighPass (fs, 37.5)); } },
+            { "peak", PreciseCoefficients::makePeakFilter (fs, 121.0, 0.72, 2.3), [fs] (PreciseBiquad& b) { b.setCoefficients (PreciseDesigns::makePeakFilter (fs, 121.0, 0.72, 2.3)); } },
+            { "dip", PreciseCoefficients::makePeakFilter (fs, 320.0, 0.5, 1.0 / 2.3), [fs] (PreciseBiquad& b) { b.setCoefficients (PreciseDesigns::makePeakFilter (fs, 320.0, 0.5, 1.0 / 2.3)); } },
+            { "high shelf", PreciseCoefficients::makeHighShelf (fs, 12030.0, 0.6, 3.1), [fs] (PreciseBiquad& b) { b.setCoefficients (PreciseDesigns::makeHighShelf (fs, 12030.0, 0.6, 3.1)); } },
         };
 
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (fs));
-            juce::dsp::IIR::Filter<float> juceFilter (c.juceDesign);
-            Biquad biquad;
+            juce::dsp::IIR::Filter<double> juceFilter (c.juceDesign);
+            PreciseBiquad biquad;
             c.design (biquad);
 
             std::mt19937 rng (9);
@@ -48,10 +50,10 @@ TEST (Biquad, ReproducesJuceIirFilterExactly)
             {
                 if (i == 10000)
                 {
-                    *juceFilter.coefficients = *Coefficients::makePeakFilter (fs, 200.0f, 1.0f, 1.7f);
-                    biquad.setCoefficients (Designs::makePeakFilter (fs, 200.0f, 1.0f, 1.7f));
+                    *juceFilter.coefficients = *PreciseCoefficients::makePeakFilter (fs, 200.0, 1.0, 1.7);
+                    biquad.setCoefficients (PreciseDesigns::makePeakFilter (fs, 200.0, 1.0, 1.7));
                 }
-                const float x = noise (rng);
+                const double x = noise (rng);
                 ASSERT_EQ (biquad.processSample (x), juceFilter.processSample (x)) << i;
             }
         }

@@ -1,10 +1,10 @@
 #pragma once
 
 // The engine in its straightforward form, kept as the reference that the plug-in's engine is
-// tested against: three up-samplers, JUCE's IIR filters with coefficient objects designed
-// every block, JUCE's ladder filter and gains applied to whole blocks, the compressors and
-// filters called once per oversampled sample, the width stage on a copy of the block, and a
-// meter store per sample. It covers the steady flow only: finite input, blocks no longer than
+// tested against: three up-samplers, JUCE's IIR filters with coefficient objects designed every
+// block (in double precision in the strip, as in the engine), JUCE's ladder filter and gains
+// applied to whole blocks, the compressors and filters called once per oversampled sample, the
+// width stage on a copy of the block, and a meter store per sample. It covers the steady flow only: finite input, blocks no longer than
 // prepared, a fixed oversampling choice, power on.
 
 #include "engine/EngineCurves.h"
@@ -102,7 +102,7 @@ public:
         fet.setRelease (Fet::Release50ms);
         fet.setInput (s.crush - 1.0f);
 
-        using Coefficients = juce::dsp::IIR::Coefficients<float>;
+        using Coefficients = juce::dsp::IIR::Coefficients<double>;
         const double stripRate = static_cast<double> (static_cast<float> ((1 << index) * hostRate));
         assign (thumpPeak, Coefficients::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
         assign (thumpDip, Coefficients::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
@@ -146,10 +146,11 @@ public:
 
 private:
     using Filter = juce::dsp::IIR::Filter<float>;
+    using PreciseFilter = juce::dsp::IIR::Filter<double>; // the strip's filters
     using Vca = Ostra::Compressor::Vca<float>;
     using Fet = Ostra::Compressor::Fet<float>;
 
-    static void assign (Filter (&pair)[2], const juce::dsp::IIR::Coefficients<float>::Ptr& design)
+    static void assign (PreciseFilter (&pair)[2], const juce::dsp::IIR::Coefficients<double>::Ptr& design)
     {
         for (auto& f : pair)
             *f.coefficients = *design;
@@ -166,8 +167,8 @@ private:
 
             for (size_t i = 0; i < block.getNumSamples(); ++i)
             {
-                float l = mudCut[0].processSample (left[i]);
-                float r = mudCut[1].processSample (right[i]);
+                auto l = static_cast<float> (mudCut[0].processSample (left[i]));
+                auto r = static_cast<float> (mudCut[1].processSample (right[i]));
                 if (saturate)
                 {
                     r = heatCurve (r, s.heat, s.h1h2);
@@ -176,12 +177,9 @@ private:
                 vca.setSideChain (false);
                 vca.processStereo (l, r, 0.0f);
                 fet.processStereo (l, r, 0.0f);
-                l = thumpPeak[0].processSample (l);
-                r = thumpPeak[1].processSample (r);
-                l = thumpDip[0].processSample (l);
-                r = thumpDip[1].processSample (r);
-                left[i] = airz[0].processSample (l);
-                right[i] = airz[1].processSample (r);
+                // Thump peak, Thump dip, Airz shelf, in double from one to the next.
+                left[i] = static_cast<float> (airz[0].processSample (thumpDip[0].processSample (thumpPeak[0].processSample (l))));
+                right[i] = static_cast<float> (airz[1].processSample (thumpDip[1].processSample (thumpPeak[1].processSample (r))));
             }
             return;
         }
@@ -189,15 +187,13 @@ private:
         auto* mono = block.getChannelPointer (0);
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            float x = mudCut[0].processSample (mono[i]);
+            auto x = static_cast<float> (mudCut[0].processSample (mono[i]));
             if (saturate)
                 x = heatCurve (x, s.heat, s.h1h2);
             vca.setSideChain (false);
             vca.processMono (x, 0.0f);
             fet.processMono (x, 0.0f);
-            x = thumpPeak[0].processSample (x);
-            x = thumpDip[0].processSample (x);
-            mono[i] = airz[0].processSample (x);
+            mono[i] = static_cast<float> (airz[0].processSample (thumpDip[0].processSample (thumpPeak[0].processSample (x))));
         }
     }
 
@@ -244,7 +240,8 @@ private:
     juce::NormalisableRange<float> widthRange;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[3];
-    Filter mudCut[2], thumpPeak[2], thumpDip[2], airz[2], widthLowPass[2], widthHighPass[2];
+    PreciseFilter mudCut[2], thumpPeak[2], thumpDip[2], airz[2];
+    Filter widthLowPass[2], widthHighPass[2];
     juce::dsp::LadderFilter<float> ladder;
     juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain, boomGain;
     Vca vca;

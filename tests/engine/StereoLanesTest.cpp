@@ -53,13 +53,13 @@ TEST (StereoLanes, LadderLanesEqualTheScalarLadderBitForBit)
 
 TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
 {
-    Biquad pair[2];
+    PreciseBiquad pair[2];
     for (auto& f : pair)
-        f.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (384000.0, 121.0f, 0.72f, 2.3f));
-    pair[0].s1 = 0.25f; // different states per channel
-    pair[1].s2 = -0.5f;
+        f.setCoefficients (juce::dsp::IIR::ArrayCoefficients<double>::makePeakFilter (384000.0, 121.0, 0.72, 2.3));
+    pair[0].s1 = 0.25; // different states per channel
+    pair[1].s2 = -0.5;
 
-    Biquad left = pair[0], right = pair[1];
+    PreciseBiquad left = pair[0], right = pair[1];
     StereoBiquad lanes (pair);
     std::mt19937 rng (2);
     std::normal_distribution<float> noise (0.0f, 0.5f);
@@ -67,7 +67,7 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
     for (int i = 0; i < 5000; ++i)
     {
         const float l = noise (rng), r = noise (rng);
-        const StereoLanes y = lanes.processSample (stereoLanes (l, r));
+        const PreciseStereoLanes y = lanes.processSample (preciseLanes (l, r));
         ASSERT_EQ (y[0], left.processSample (l)) << i;
         ASSERT_EQ (y[1], right.processSample (r)) << i;
     }
@@ -82,15 +82,15 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
 // different states per channel carried from block to block.
 TEST (StereoLanes, BiquadPipelineEqualsThreeFiltersInSeriesBitForBit)
 {
-    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
-    Biquad peak[2], dip[2], shelf[2];
+    using Designs = juce::dsp::IIR::ArrayCoefficients<double>;
+    PreciseBiquad peak[2], dip[2], shelf[2];
     for (int ch = 0; ch < 2; ++ch)
     {
-        peak[ch].setCoefficients (Designs::makePeakFilter (96000.0, 121.0f, 0.72f, 2.3f));
-        dip[ch].setCoefficients (Designs::makePeakFilter (96000.0, 320.0f, 0.5f, 0.4f));
-        shelf[ch].setCoefficients (Designs::makeHighShelf (96000.0, 12020.0f, 0.5f, 2.0f));
+        peak[ch].setCoefficients (Designs::makePeakFilter (96000.0, 121.0, 0.72, 2.3));
+        dip[ch].setCoefficients (Designs::makePeakFilter (96000.0, 320.0, 0.5, 0.4));
+        shelf[ch].setCoefficients (Designs::makeHighShelf (96000.0, 12020.0, 0.5, 2.0));
     }
-    Biquad expected[3][2] = { { peak[0], peak[1] }, { dip[0], dip[1] }, { shelf[0], shelf[1] } };
+    PreciseBiquad expected[3][2] = { { peak[0], peak[1] }, { dip[0], dip[1] }, { shelf[0], shelf[1] } };
 
     std::mt19937 rng (9);
     std::normal_distribution<float> noise (0.0f, 0.5f);
@@ -104,7 +104,7 @@ TEST (StereoLanes, BiquadPipelineEqualsThreeFiltersInSeriesBitForBit)
 
         for (int ch = 0; ch < 2; ++ch)
             for (float v : x[ch])
-                y[ch].push_back (expected[2][ch].processSample (expected[1][ch].processSample (expected[0][ch].processSample (v))));
+                y[ch].push_back (static_cast<float> (expected[2][ch].processSample (expected[1][ch].processSample (expected[0][ch].processSample (v)))));
 
         BiquadPipeline pipeline (peak, dip, shelf);
         const auto check = [&] (int j, StereoLanes out) {
@@ -121,7 +121,7 @@ TEST (StereoLanes, BiquadPipelineEqualsThreeFiltersInSeriesBitForBit)
         }
         pipeline.storeStates (peak, dip, shelf);
 
-        const Biquad* pairs[] = { peak, dip, shelf };
+        const PreciseBiquad* pairs[] = { peak, dip, shelf };
         for (int k = 0; k < 3; ++k)
             for (int ch = 0; ch < 2; ++ch)
             {
