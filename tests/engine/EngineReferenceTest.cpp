@@ -5,13 +5,11 @@
 // blocks and shares one up-sampling among its three paths, with the same arithmetic in the
 // same order (with the library's math functions it gives the reference's output bit for
 // bit), but it takes log10, exp, tanh and atan from vector approximations within 3 ulp of
-// the library's. Ulp-sized differences then meet the chain's float rounding: its IIR filters
-// sit at tiny fractions of the oversampled rate (Mud Cut at 20 Hz of 384 kHz, Thump near
-// 120 Hz), where a one-ulp change at a filter's input changes the pattern of rounding errors
-// in its output by up to 1e-3 to 1e-1. So the tests measure the reference's own spread, the
-// change that a one-ulp change of every input sample causes in its output, and require the
-// engine to stay within a quarter of it, and never looser than the usual 1e-5 where the
-// chain is well conditioned.
+// the library's. With the strip's filters in double precision the chain is well conditioned
+// at every rate, so those ulps stay ulps: measured, the outputs differ by at most 3.9e-6 and
+// the meters by 2.9e-6 (about what a one-ulp nudge of every input sample changes in the
+// reference's own output, printed with any failure), and the needle by 2.1e-7. The bounds are
+// twice those figures: a click or a filter gone astray 90 dB below full scale fails.
 #include "engine/EngineFixture.h"
 #include "engine/ReferenceEngine.h"
 #include "state/ParameterIds.h"
@@ -80,14 +78,10 @@ ReferenceEngine::Settings everythingMoving (int block)
     return s;
 }
 
-/** The same, with the filters that turn ulps into rounding noise at their defaults (Thump and
-    Airz at unity gain, Mud Cut at 80 Hz) and Crush low: a well-conditioned chain. */
-ReferenceEngine::Settings wellConditioned (int block)
+/** The same with Crush kept low, where the FET's drive does not saturate the signal hard. */
+ReferenceEngine::Settings gentlyDriven (int block)
 {
     auto s = everythingMoving (block);
-    s.thump = 1.0f;
-    s.airz = 1.0f;
-    s.mudCut = 80.0f;
     s.crush = juce::jmin (s.crush, 5.0f);
     return s;
 }
@@ -183,11 +177,10 @@ void expectWithinTheChainsRounding (const std::function<ReferenceEngine::Setting
         {
             SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels));
             const auto c = compare (os, channels, settingsFor);
-            const float bound = juce::jmax (1.0e-5f, c.spread / 4.0f);
             ASSERT_GT (c.peak, 0.5f);
-            EXPECT_LE (c.output, bound) << "reference's own spread " << c.spread;
-            EXPECT_LE (c.meter, bound);
-            EXPECT_LE (c.needle, 1.0e-5f);
+            EXPECT_LE (c.output, 8.0e-6f) << "reference's own spread " << c.spread;
+            EXPECT_LE (c.meter, 6.0e-6f) << "reference's own spread " << c.spread;
+            EXPECT_LE (c.needle, 4.0e-7f);
         }
 }
 } // namespace
@@ -197,9 +190,9 @@ TEST (EngineReference, MatchesTheStraightforwardEngineWithEverythingMoving)
     expectWithinTheChainsRounding (everythingMoving);
 }
 
-TEST (EngineReference, MatchesTheStraightforwardEngineClosely)
+TEST (EngineReference, MatchesTheStraightforwardEngineWithCrushLow)
 {
-    expectWithinTheChainsRounding (wellConditioned);
+    expectWithinTheChainsRounding (gentlyDriven);
 }
 
 #if OSTRA_AVX2_DISPATCH
