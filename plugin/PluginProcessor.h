@@ -46,7 +46,11 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlockBypassed;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    /** How long the output rings on after the input stops, until it falls below -120 dBFS:
+        measured at most 160 ms over the controls (Boom, Thump and both compressors at their
+        extremes, every "os", 44.1 to 192 kHz), rounded up. Hosts that stop feeding a silent
+        track trust this not to cut the ring off. */
+    double getTailLengthSeconds() const override { return 0.2; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }

@@ -93,23 +93,33 @@ TEST (HighRates, SineLeavesNothingBelow40Hz)
     std::cout << table.str();
 }
 
-TEST (HighRates, OutputFallsSilentSoonAfterTheInputStops)
+TEST (HighRates, OutputFallsSilentWithinTheReportedTail)
 {
-    // Noise at -12 dBFS for half a second, then silence: from 250 ms after the last input
-    // sample, nothing above -120 dBFS.
-    for (const double rate : hostRates)
-        for (int os = 0; os < 4; ++os)
-        {
-            Engine e (2, rate, 512, os);
-            const int burst = static_cast<int> (0.5 * rate), after = static_cast<int> (0.25 * rate), window = static_cast<int> (0.1 * rate);
-            auto b = noise (2, burst + after + window, 0.25f);
-            for (int ch = 0; ch < 2; ++ch)
-                b.clear (ch, burst, after + window);
-            e.process (b);
+    // Noise at full scale for half a second, then silence: from the tail the plug-in reports
+    // on (at most 250 ms), nothing above -120 dBFS, at the defaults and with the Boom ladder,
+    // Thump and both compressors driven hard by a signal raised by 24 dB.
+    Setting driven = settings[3];
+    driven.knobs.emplace_back (Params::inputGain, 24.0f);
+    for (const auto& setting : { settings[0], driven })
+        for (const double rate : hostRates)
+            for (int os = 0; os < 4; ++os)
+            {
+                Engine e (2, rate, 512, os);
+                for (const auto& [id, value] : setting.knobs)
+                    e.set (id, value);
+                const double tail = e.processor.getTailLengthSeconds();
+                ASSERT_LE (tail, 0.25);
 
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_LE (dBFS (peak (b, ch, burst + after, burst + after + window)), -120.0) << rate << " Hz, os " << os << ", channel " << ch;
-        }
+                const int burst = static_cast<int> (0.5 * rate), after = static_cast<int> (tail * rate), window = static_cast<int> (0.1 * rate);
+                auto b = noise (2, burst + after + window, 1.0f);
+                for (int ch = 0; ch < 2; ++ch)
+                    b.clear (ch, burst, after + window);
+                e.process (b);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_LE (dBFS (peak (b, ch, burst + after, burst + after + window)), -120.0)
+                        << setting.name << ", " << rate << " Hz, os " << os << ", channel " << ch;
+            }
 }
 
 namespace
