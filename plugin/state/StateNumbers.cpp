@@ -8,11 +8,17 @@
 
 namespace
 {
-/** The value as a message shows it: text quoted and shortened, numbers as printf's %g. */
+/** Stored text as a one-line message shows it: shortened, line breaks and tabs as spaces. */
+juce::String printable (const juce::String& text)
+{
+    return text.substring (0, 40).replaceCharacters ("\r\n\t", "   ");
+}
+
+/** The value as a message shows it: text quoted, numbers as printf's %g ("nan", "-inf"). */
 juce::String describe (const juce::var& value)
 {
     if (value.isString())
-        return value.toString().substring (0, 40).quoted();
+        return printable (value.toString()).quoted();
 
     return juce::String::formatted ("%g", static_cast<double> (value));
 }
@@ -38,7 +44,7 @@ juce::String findNonFiniteDoubleInTree (const juce::ValueTree& node)
         const auto name = node.getPropertyName (i);
 
         if (const auto* found = findNonFiniteDouble (node[name]))
-            return "property \"" + name.toString() + "\" holds " + describe (*found) + ", not a finite number";
+            return "property \"" + printable (name.toString()) + "\" holds " + describe (*found) + ", not a finite number";
     }
 
     for (const auto& child : node)

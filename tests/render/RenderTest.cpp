@@ -237,7 +237,7 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         return file (name);
     };
     const auto nanPreset = writePreset ("nan.rcp", Params::wetDry, std::numeric_limits<double>::quiet_NaN());
-    const auto infPreset = writePreset ("inf.rcp", Params::outputGain, "inf");
+    const auto infPreset = writePreset ("inf.rcp", Params::outputGain, "inf\nmore"); // JUCE reads the "inf"
     const auto out = file ("out.wav");
     const auto missingFolder = file ("no/such/folder/out.wav");
 
@@ -256,7 +256,7 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         { { good.getFullPathName(), missingFolder.getFullPathName() }, 1, "output folder does not exist", missingFolder },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "bad.rcp: not a complete saved state", out },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", nanPreset.getFullPathName() }, 1, "nan.rcp: parameter \"knob1\" holds nan, not a finite number", out },
-        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--preset", infPreset.getFullPathName() }, 1, "inf.rcp: parameter \"knob7\" holds \"inf\"", out },
+        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--preset", infPreset.getFullPathName() }, 1, "inf.rcp: parameter \"knob7\" holds \"inf more\", not a finite number", out },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", file ("none.rcp").getFullPathName() }, 1, "preset not found", out },
         { { good.getFullPathName(), out.getFullPathName(), "--set", "os=3x" }, 2, "invalid value", out },
         { { good.getFullPathName(), out.getFullPathName(), "--bogus" }, 2, "unknown option --bogus", out },
