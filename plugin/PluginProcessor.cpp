@@ -71,10 +71,13 @@ void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes <= 0 || ! isCompleteStateStream (data, static_cast<size_t> (sizeInBytes)))
+    if (sizeInBytes <= 0)
         return;
 
-    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    // Unreadable state, or state holding a number no parameter can take, leaves everything as
+    // it was; a host has no use for the reason.
+    juce::String problem;
+    auto tree = readStateStream (data, static_cast<size_t> (sizeInBytes), problem);
     const juce::ScopedLock stateAccess (stateLock);
 
     if (tree.isValid())

@@ -28,8 +28,7 @@ run_asan() {
     local dir="$root/build-asan"
     configure "$dir" address,undefined -DTARVO2_FUZZ=ON
     cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan.supp"
+    source "$root/scripts/sanitizer-options.sh"
     ctest --test-dir "$dir" --output-on-failure -j2 -L unit
 
     "$root/scripts/fuzz.sh" "$dir" "$fuzz_seconds"

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets side by side (one per core) for a bounded time from their seed corpus.
-# A crashing input is copied into tests/fuzz/regressions/<target>/, where the unit tests
-# replay it, and the run fails.
+# Runs the fuzz targets side by side (one per core) for a bounded time from the shared seed
+# corpus and the target's own failing inputs kept so far. Either sanitizer's first report, like
+# a crash, ends a target's run: its input is copied into tests/fuzz/regressions/<target>/, where
+# the unit tests replay it through that target's entry point, and the run fails.
 # Usage: scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
 targets=(state preset)
+source "$root/scripts/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
     local target="$1" work="$2"
     cp "$root/tests/fuzz/corpus/state/"* "$work/"
+    if [ -d "$root/tests/fuzz/regressions/$target" ]; then
+        cp "$root/tests/fuzz/regressions/$target/"* "$work/"
+    fi
     mkdir -p "$work/artifacts"
     "$dir/tests/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -max_len=65536 \
         -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2> "$work/log"

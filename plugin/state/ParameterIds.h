@@ -23,4 +23,8 @@ inline constexpr const char* oversampling = "os";
 /** The eleven knobs in host index order. */
 inline constexpr const char* knobs[] = { wetDry, inputGain, mudCut, heat, pop, crush,
                                          outputGain, boom, thump, airz, width };
+
+/** All fourteen, in host index order. */
+inline constexpr const char* all[] = { wetDry, inputGain, mudCut, heat, pop, crush, outputGain,
+                                       boom, thump, airz, width, h1h2, power, oversampling };
 } // namespace Params

@@ -1,5 +1,7 @@
 #include "state/StateStream.h"
 
+#include "state/StateNumbers.h"
+
 #include <cstdint>
 
 namespace
@@ -175,4 +177,17 @@ bool isCompleteStateStream (const void* data, std::size_t size) noexcept
         return false;
 
     return Walker (static_cast<const std::uint8_t*> (data), size).tree (0);
+}
+
+juce::ValueTree readStateStream (const void* data, std::size_t size, juce::String& problem)
+{
+    problem = {};
+    auto tree = isCompleteStateStream (data, size) ? juce::ValueTree::readFromData (data, size) : juce::ValueTree();
+
+    if (! tree.isValid())
+        problem = "not a complete saved state";
+    else
+        problem = findUnusableNumber (tree);
+
+    return problem.isEmpty() ? tree : juce::ValueTree();
 }

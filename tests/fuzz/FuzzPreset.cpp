@@ -1,48 +1,24 @@
-// Loads arbitrary bytes as a preset file through the preset box, as a user choosing a
-// damaged or hostile file from the preset menu would.
+// libFuzzer entry point: arbitrary bytes as a preset file loaded from the preset box
+// (FuzzTargets.h).
 #include "FuzzSupport.h"
-
-#include "PluginProcessor.h"
-#include "presets/PresetBox.h"
-
-#include <cstdint>
+#include "FuzzTargets.h"
 
 namespace
 {
-GuipluginAudioProcessor* processor = nullptr;
-PresetBox* box = nullptr;
-juce::MemoryBlock freshState;
-juce::File presetFile;
+PresetFuzzTarget* target = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     initialiseFuzzEnvironment();
-    processor = new GuipluginAudioProcessor();
-    processor->presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
-    processor->getStateInformation (freshState);
-    presetFile = processor->presetManager->presetDirectory.getChildFile ("Fuzz.rcp");
-    presetFile.replaceWithData (freshState.getData(), freshState.getSize());
-    box = new PresetBox (*processor->presetManager);
+    target = new PresetFuzzTarget(); // never deleted, see initialiseFuzzEnvironment
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    presetFile.replaceWithData (data, size);
-    box->refreshMenu();
+    if (! target->run (data, size))
+        __builtin_trap();
 
-    for (int i = 0; i < box->getNumItems(); ++i)
-        if (box->getItemText (i) == "Fuzz")
-            box->setSelectedItemIndex (i, juce::sendNotificationSync);
-
-    box->loadSelectedPreset();
-
-    juce::MemoryBlock saved;
-    processor->getStateInformation (saved);
-
-    // Start every input from the same state, so any failure reproduces from its input alone.
-    processor->setStateInformation (freshState.getData(), (int) freshState.getSize());
-    box->updateValueRefs();
     return 0;
 }

@@ -1,26 +1,40 @@
-// Replays the fuzzers' seed corpus and every input a fuzzer ever found failing.
-#include "engine/EngineFixture.h"
+// Replays the fuzzers' seed corpus and every input a fuzzer ever found failing, each through
+// the entry point of the fuzzer that runs it (FuzzTargets.h). Both fuzzers start from the same
+// seeds; scripts/fuzz.sh keeps a failing input under regressions/<target>/.
+#include "fuzz/FuzzTargets.h"
 
-TEST (FuzzRegression, StoredStateInputsRestoreSafely)
+#include <gtest/gtest.h>
+
+namespace
 {
-    const juce::File fuzzDir (TARVO2_TESTS_DIR "/fuzz");
-    auto inputs = fuzzDir.findChildFiles (juce::File::findFiles, true, "*");
-    ASSERT_FALSE (inputs.isEmpty());
-
-    for (const auto& f : inputs)
+template <typename Target>
+void replay (Target& target, std::initializer_list<const char*> folders)
+{
+    for (const auto* folder : folders)
     {
-        if (f.getFileExtension() == ".cpp" || f.getFileExtension() == ".h" || f.getFileName() == "CMakeLists.txt")
-            continue;
+        const auto dir = juce::File (TARVO2_TESTS_DIR "/fuzz").getChildFile (folder);
+        const auto inputs = dir.findChildFiles (juce::File::findFiles, true, "*");
+        ASSERT_FALSE (inputs.isEmpty()) << "no inputs in " << dir.getFullPathName();
 
-        SCOPED_TRACE (f.getFullPathName());
-        Engine e (2, 44100.0, 64);
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (f.loadFileAsData (bytes));
-        e.processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-
-        auto b = noise (2, 256, 0.5f);
-        e.process (b);
-        for (int i = 0; i < 256; ++i)
-            ASSERT_TRUE (std::isfinite (b.getSample (0, i)) && std::isfinite (b.getSample (1, i)));
+        for (const auto& f : inputs)
+        {
+            SCOPED_TRACE (f.getFullPathName());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (f.loadFileAsData (bytes));
+            EXPECT_TRUE (target.run (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize()));
+        }
     }
+}
+} // namespace
+
+TEST (FuzzRegression, SavedStateInputsThroughSetStateInformation)
+{
+    StateFuzzTarget target;
+    replay (target, { "corpus/state", "regressions/state" });
+}
+
+TEST (FuzzRegression, PresetInputsThroughThePresetBox)
+{
+    PresetFuzzTarget target;
+    replay (target, { "corpus/state", "regressions/preset" });
 }

@@ -2,6 +2,7 @@
 // HOME is a temporary folder (TestMain.cpp).
 #include "presets/PresetBox.h"
 #include "support/PresetFolderFixture.h"
+#include "support/UnusableNumbers.h"
 #include "state/ParameterIds.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -320,11 +322,11 @@ TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
 
     struct Case
     {
-        const char* what;
+        juce::String what;
         std::function<void (const juce::File&)> beforeMenu, afterMenu;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "empty", withBytes ({}), {} },
         { "truncated", withBytes (juce::MemoryBlock (valid.getData(), valid.getSize() / 2)), {} },
         { "random bytes", withBytes (noise), {} },
@@ -333,6 +335,10 @@ TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
           [] (const juce::File& f) { f.deleteFile(); f.getChildFile ("inside.rcp").create(); } },
         { "a FIFO", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, {} },
     };
+
+    for (const auto* id : Params::all)
+        for (const auto& number : unusableNumbers())
+            cases.push_back ({ juce::String (id) + " = " + number.text, withBytes (withParameterValue (valid, id, number.value)), {} });
 
     for (const auto& c : cases)
     {
@@ -353,6 +359,8 @@ TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
 
         EXPECT_EQ (saveState (processor), before);
         EXPECT_EQ (box.getText(), "Good");
+        for (const auto* id : Params::all)
+            EXPECT_TRUE (std::isfinite (real (processor, id))) << id;
     }
 }
 

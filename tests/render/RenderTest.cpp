@@ -1,5 +1,6 @@
 #include "engine/EngineFixture.h"
 #include "state/ParameterIds.h"
+#include "support/UnusableNumbers.h"
 
 #include "RenderCommand.h"
 
@@ -229,6 +230,14 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
     garbage.replaceWithText ("RIFF....WAVEfmt garbage");
     const auto badPreset = file ("bad.rcp");
     badPreset.replaceWithText ("Dedaz5000");
+    const auto writePreset = [this] (const char* name, const char* id, const juce::var& value) {
+        GuipluginAudioProcessor p;
+        const auto bytes = withParameterValue (testutil::saveState (p), id, value);
+        file (name).replaceWithData (bytes.getData(), bytes.getSize());
+        return file (name);
+    };
+    const auto nanPreset = writePreset ("nan.rcp", Params::wetDry, std::numeric_limits<double>::quiet_NaN());
+    const auto infPreset = writePreset ("inf.rcp", Params::outputGain, "inf\nmore"); // JUCE reads the "inf"
     const auto out = file ("out.wav");
     const auto missingFolder = file ("no/such/folder/out.wav");
 
@@ -245,7 +254,9 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         { { garbage.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
         { { quad.getFullPathName(), out.getFullPathName() }, 1, "unsupported channel count 4", out },
         { { good.getFullPathName(), missingFolder.getFullPathName() }, 1, "output folder does not exist", missingFolder },
-        { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "cannot parse preset", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "bad.rcp: not a complete saved state", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--preset", nanPreset.getFullPathName() }, 1, "nan.rcp: parameter \"knob1\" holds nan, not a finite number", out },
+        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--preset", infPreset.getFullPathName() }, 1, "inf.rcp: parameter \"knob7\" holds \"inf more\", not a finite number", out },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", file ("none.rcp").getFullPathName() }, 1, "preset not found", out },
         { { good.getFullPathName(), out.getFullPathName(), "--set", "os=3x" }, 2, "invalid value", out },
         { { good.getFullPathName(), out.getFullPathName(), "--bogus" }, 2, "unknown option --bogus", out },

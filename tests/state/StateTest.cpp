@@ -1,6 +1,10 @@
 #include "support/ProcessorFixture.h"
+#include "support/UnusableNumbers.h"
 #include "state/ParameterIds.h"
+#include "state/StateStream.h"
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 using namespace testutil;
@@ -266,5 +270,107 @@ TEST_F (UnreadableState, HostileCountsAndNesting)
     {
         SCOPED_TRACE (i);
         expectUnchangedAfter (hostile[i].getData(), hostile[i].getSize());
+    }
+}
+
+TEST_F (UnreadableState, NumbersNoParameterCanTake)
+{
+    const auto fresh = freshStream();
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+
+    for (const auto* id : Params::all)
+    {
+        for (const auto& number : unusableNumbers())
+        {
+            cases.emplace_back (juce::String (id) + " = double " + number.text, withParameterValue (fresh, id, number.value));
+            cases.emplace_back (juce::String (id) + " = text " + number.text, withParameterValue (fresh, id, juce::String (number.text)));
+        }
+    }
+
+    // A NaN anywhere else would reach JUCE's conversion of numbers to text.
+    const auto edited = [&fresh] (std::function<void (juce::ValueTree&)> edit) {
+        auto tree = juce::ValueTree::readFromData (fresh.getData(), fresh.getSize());
+        edit (tree);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+    const juce::var nan (std::numeric_limits<double>::quiet_NaN());
+    cases.emplace_back ("preset name NaN", edited ([&] (auto& t) { t.setProperty ("Current_Selected_Preset", nan, nullptr); }));
+    cases.emplace_back ("id NaN", edited ([&] (auto& t) { t.getChild (3).setProperty ("id", nan, nullptr); }));
+    cases.emplace_back ("unknown parameter NaN", edited ([&] (auto& t) {
+                            t.appendChild (juce::ValueTree ("PARAM", { { "id", "knob99" }, { "value", nan } }), nullptr);
+                        }));
+    cases.emplace_back ("NaN in a list", edited ([&] (auto& t) {
+                            t.setProperty ("list", juce::Array<juce::var> { 1.0, juce::Array<juce::var> { nan } }, nullptr);
+                        }));
+
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE (what);
+        expectUnchangedAfter (bytes.getData(), bytes.getSize());
+
+        juce::String problem;
+        EXPECT_FALSE (readStateStream (bytes.getData(), bytes.getSize(), problem).isValid());
+        EXPECT_FALSE (problem.isEmpty());
+    }
+
+    for (const auto* id : Params::all)
+        EXPECT_TRUE (std::isfinite (real (p, id))) << id;
+}
+
+TEST_F (UnreadableState, ProblemNamesTheParameterAndItsValue)
+{
+    const auto fresh = freshStream();
+    struct Case
+    {
+        const char* id;
+        juce::var value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { Params::wetDry, std::numeric_limits<double>::quiet_NaN(), "parameter \"knob1\" holds nan, not a finite number" },
+        { Params::inputGain, -std::numeric_limits<double>::infinity(), "parameter \"knob2\" holds -inf, not a finite number" },
+        { Params::outputGain, 1.0e300, "parameter \"knob7\" holds 1e+300, beyond the range of a parameter value" },
+        { Params::width, "inf", "parameter \"knob11\" holds \"inf\", not a finite number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = withParameterValue (fresh, c.id, c.value);
+        juce::String problem;
+        readStateStream (bytes.getData(), bytes.getSize(), problem);
+        EXPECT_EQ (problem, c.expected);
+    }
+
+    juce::String problem;
+    EXPECT_TRUE (readStateStream (fresh.getData(), fresh.getSize(), problem).isValid());
+    EXPECT_EQ (problem, "");
+}
+
+TEST (State, FiniteValuesOfAnyStoredTypeAreTaken)
+{
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
+    const Case cases[] = {
+        { Params::pop, juce::int64 (12), 12.0f },
+        { Params::pop, "12.5", 12.5f },
+        { Params::oversampling, 2, 2.0f },
+        { Params::wetDry, 1.0e30, 100.0f }, // a float, held to the range
+        { Params::outputGain, -1.0e30, -100.0f },
+        { Params::inputGain, juce::int64 (1) << 62, 24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.stored.toString());
+        GuipluginAudioProcessor p;
+        const auto bytes = withParameterValue (freshStream(), c.id, c.stored);
+        p.setStateInformation (bytes.getData(), (int) bytes.getSize());
+        EXPECT_EQ (real (p, c.id), c.expected);
     }
 }

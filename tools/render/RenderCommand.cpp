@@ -155,8 +155,13 @@ bool loadPreset (const juce::File& file, juce::MemoryBlock& bytes, juce::String&
     if (file.getSize() > maximumPresetBytes)
         return (error = "preset too large to be a preset: " + file.getFullPathName()), false;
 
-    if (! file.loadFileAsData (bytes) || ! isCompleteStateStream (bytes.getData(), bytes.getSize()))
-        return (error = "cannot parse preset: " + file.getFullPathName()), false;
+    if (! file.loadFileAsData (bytes))
+        return (error = "cannot read preset: " + file.getFullPathName()), false;
+
+    juce::String problem;
+
+    if (! readStateStream (bytes.getData(), bytes.getSize(), problem).isValid())
+        return (error = "cannot load preset " + file.getFullPathName() + ": " + problem), false;
 
     return true;
 }
