@@ -8,6 +8,9 @@
 //        tarvo2_editor_bench many N     N processors with their editors open and painted, all at
 //                                       the default settings
 //        tarvo2_editor_bench varied N   the same with each instance at settings of its own
+//        tarvo2_editor_bench idle S     the editor in a window on the display for S seconds,
+//                                       the engine silent: its CPU use (needs an X display, see
+//                                       scripts/with-display.sh; left out of "all figures")
 #include "editor/PluginEditor.h"
 
 #include <sys/resource.h>
@@ -16,6 +19,12 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+
+namespace juce
+{
+// JUCE's own message pump (the shared code is built without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -136,6 +145,31 @@ int many (int count, bool varied)
     return 0;
 }
 
+/** Delivers messages (the display's frame callbacks among them) for the given time. */
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+int idle (double seconds)
+{
+    GuipluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    runMessageLoop (1000); // shown and painted once
+
+    const double start = cpuSeconds();
+    runMessageLoop (juce::roundToInt (seconds * 1000.0));
+    const double cpu = cpuSeconds() - start;
+    std::printf ("idle in a window for %.0f s, engine silent: CPU %7.1f ms, %5.2f %% of a core\n", seconds, cpu * 1000.0,
+                 100.0 * cpu / seconds);
+    return 0;
+}
+
 int runAll (const char* self)
 {
     // clang-format off
@@ -178,9 +212,11 @@ int main (int argc, char** argv)
         return openAndPaint (juce::jlimit (0.25f, 4.0f, number.getFloatValue()));
     if (what == "sweep")
         return sweep();
+    if (what == "idle" && number.isNotEmpty())
+        return idle (juce::jlimit (1.0, 600.0, number.getDoubleValue()));
     if ((what == "many" || what == "varied") && number.isNotEmpty())
         return many (juce::jlimit (1, 64, number.getIntValue()), what == "varied");
 
-    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | many COUNT | varied COUNT]\n");
+    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | many COUNT | varied COUNT | idle SECONDS]\n");
     return 2;
 }
