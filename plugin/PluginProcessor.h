@@ -11,6 +11,7 @@
 #include "engine/BypassDelay.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/LevelMeters.h"
+#include "engine/PublishedReduction.h"
 #include "engine/WidthLanes.h"
 #include "state/ParameterIds.h"
 
@@ -74,6 +75,15 @@ public:
 
     std::atomic<float> gainReductionNeedle { 0.0f };
     Level meterLevels[4];
+
+    /** The VCA's (Pop) and the FET's (Crush) gain reductions where they compute their gain,
+        published with every processed block; 0 while "poweR power" or the host bypasses. */
+    PublishedReduction vcaReduction, fetReduction;
+    /** Counts the blocks published, so that a reader can tell when audio has stopped. */
+    std::atomic<unsigned> publishedBlocks { 0 };
+
+    /** The two reductions together (dB, 0 or below), as hosts are told. */
+    float totalGainReduction() const noexcept;
 
     Ostra::Compressor::Vca<float> vcaCompressor;
     Ostra::Compressor::Fet<float> fetCompressor;
@@ -197,6 +207,8 @@ private:
     /** Pushes the RMS of channel 0 of an n-sample host block, given its sum of squares. */
     void feedInputRms (double sumOfSquares, int n) noexcept;
     void publishMeters (int channels) noexcept;
+    /** Publishes no reduction: the engine does not run (power switch or host bypass). */
+    void publishNoReduction() noexcept;
 
     /** The range of "knob11", for the width position. */
     juce::NormalisableRange<float> widthRange;

@@ -245,8 +245,9 @@ struct CompressorStereo
 {
     T ratio = T (1);
     T threshold = T (0);
-    T gainReduction = T (0); // dB, 0 or below
-    T kneeWidth = T (0);     // 0 is a hard knee
+    T gainReduction = T (0);    // dB, 0 or below
+    T deepestReduction = T (0); // the lowest gainReduction since the owner last took it
+    T kneeWidth = T (0);        // 0 is a hard knee
     T kneeLow = T (0);
     T kneeHigh = T (0);
     bool saturate = false;
@@ -305,6 +306,15 @@ struct CompressorStereo
         return -std::min (T (0), gain);
     }
 
+    // Folds a chunk's gain reductions (dB, 0 or below) into deepestReduction.
+    OSTRA_BLOCK_INLINE void noteReductions (const T* reductionDb, int n) noexcept
+    {
+        T deepest = deepestReduction;
+        for (int i = 0; i < n; ++i)
+            deepest = std::min (deepest, reductionDb[i]);
+        deepestReduction = deepest;
+    }
+
     static T rectifiedMean (T left, T right) noexcept { return (std::abs (left) + std::abs (right)) * T (0.5); }
 
     // Detector input of each sample, as process() picks it. A null side
@@ -335,6 +345,7 @@ struct CompressorStereo
 
         const T wanted = wantedReduction (level, smoothedThreshold, slope, kneeWidth, kneeLow, kneeHigh);
         gainReduction = -gainEnvelope.process (wanted);
+        deepestReduction = std::min (deepestReduction, gainReduction);
 
         if (saturate)
             applySaturation (left, right);
@@ -440,6 +451,7 @@ struct CompressorStereo
             gainReduction = -gainEnvelope.state;
             for (int i = 0; i < n; ++i)
                 wantedToReduction[i] = -wantedToReduction[i];
+            noteReductions (wantedToReduction, n);
             return;
         }
 
@@ -460,6 +472,7 @@ struct CompressorStereo
         saturationAmount.previous = amount.previous;
         saturationGain.state = follower.state;
         gainReduction = -gainEnvelope.state;
+        noteReductions (wantedToReduction, n);
     }
 
     // Stage 3: saturation (when on) and the gain, then the owner's gain of

@@ -115,6 +115,14 @@ T ModelBase<T, Core>::getGainReduction() const noexcept
 }
 
 template <typename T, typename Core>
+T ModelBase<T, Core>::takeDeepestGainReduction() noexcept
+{
+    const T deepest = impl->compressor.deepestReduction;
+    impl->compressor.deepestReduction = T (0);
+    return deepest;
+}
+
+template <typename T, typename Core>
 void ModelBase<T, Core>::reset() noexcept
 {
     *impl = Core();

@@ -100,6 +100,7 @@ struct VcaCore
             // Stage 2 of the core done here (this model has no saturation stage).
             compressor.gainEnvelope.state = envelope.state;
             compressor.gainReduction = -envelope.state;
+            compressor.noteReductions (reduction, n);
         }
         else
         {
@@ -246,6 +247,7 @@ struct VcaCore
             {
                 compressor.gainEnvelope.state = envelope.state;
                 compressor.gainReduction = -envelope.state;
+                compressor.noteReductions (c->reduction, c->n);
                 applyGains (c->left, c->right, c->reduction, c->n);
             }
         }

@@ -1,4 +1,5 @@
-// Values published for the editor: the VCA gain-reduction needle and the output peaks.
+// Values published for the editor: the VCA gain-reduction needle, both compressors' gain
+// reductions and the output peaks.
 #include "PluginProcessor.h"
 #include "engine/EngineCurves.h"
 
@@ -46,6 +47,9 @@ void GuipluginAudioProcessor::feedInputRms (double sumOfSquares, int n) noexcept
 void GuipluginAudioProcessor::publishMeters (int channels) noexcept
 {
     gainReductionNeedle.store (needlePosition (static_cast<double> (vcaCompressor.getGainReduction())));
+    vcaReduction.publish (vcaCompressor.getGainReduction(), vcaCompressor.takeDeepestGainReduction());
+    fetReduction.publish (fetCompressor.getGainReduction(), fetCompressor.takeDeepestGainReduction());
+    publishedBlocks.fetch_add (1, std::memory_order_relaxed);
 
     // The followers ran over the mix (finishBlock); a store per block of the envelope at the
     // block's last sample leaves the same value for the editor as a store per sample would.
@@ -53,4 +57,16 @@ void GuipluginAudioProcessor::publishMeters (int channels) noexcept
 
     for (int ch = 0; ch < followed; ++ch)
         meterLevels[2 + ch].primary.store (peakFollowers[static_cast<size_t> (ch)]->envelope);
+}
+
+void GuipluginAudioProcessor::publishNoReduction() noexcept
+{
+    vcaReduction.publish (0.0f, 0.0f);
+    fetReduction.publish (0.0f, 0.0f);
+    publishedBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+float GuipluginAudioProcessor::totalGainReduction() const noexcept
+{
+    return vcaReduction.current.load (std::memory_order_relaxed) + fetReduction.current.load (std::memory_order_relaxed);
 }

@@ -356,7 +356,10 @@ void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     bypassDelay.remember (buffer);
 
     if (raw.power->load() != 0.0f)
+    {
+        publishNoReduction();
         return;
+    }
 
     if (numSamples == 0 || engineChannels (buffer) == 0)
         return;
@@ -391,6 +394,7 @@ void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
 
     followOversamplingChoice (buffer.getNumSamples());
     bypassDelay.process (buffer, getLatencySamples());
+    publishNoReduction();
 }
 
 void GuipluginAudioProcessor::processPiece (juce::AudioBuffer<float>& hostPiece, const BlockSettings& settings) noexcept

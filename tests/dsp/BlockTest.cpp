@@ -36,11 +36,13 @@ struct Scenario
 struct Difference
 {
     double output = 0.0, gainReduction = 0.0, peak = 0.0;
+    double deepest = 0.0; // of each block's deepest gain reduction, as taken from the models
 };
 
 // Runs the programme through one model sample by sample and through another in
 // blocks, with the same settings at every block boundary; returns the largest
-// differences of the outputs and of the gain reduction after each block.
+// differences of the outputs, of the gain reduction after each block and of the
+// deepest gain reduction within each block.
 template <typename Model>
 Difference compareBlocksWithSamples (const Scenario<Model>& scenario, bool mono)
 {
@@ -64,6 +66,7 @@ Difference compareBlocksWithSamples (const Scenario<Model>& scenario, bool mono)
         scenario.configure (perSample, block);
         scenario.configure (perBlock, block);
 
+        T deepest = T (0);
         for (std::size_t i = start; i < start + n; ++i)
         {
             const T sc = scenario.useSideChain ? sideChain[i] : T (0);
@@ -71,6 +74,7 @@ Difference compareBlocksWithSamples (const Scenario<Model>& scenario, bool mono)
                 perSample.processMono (left[i], sc);
             else
                 perSample.processStereo (left[i], right[i], sc);
+            deepest = std::min (deepest, perSample.getGainReduction());
         }
 
         const T* sc = scenario.useSideChain ? sideChain.data() + start : nullptr;
@@ -80,6 +84,8 @@ Difference compareBlocksWithSamples (const Scenario<Model>& scenario, bool mono)
             perBlock.processStereoBlock (blockLeft.data() + start, blockRight.data() + start, sc, int (n));
 
         d.gainReduction = std::max (d.gainReduction, std::abs (double (perSample.getGainReduction()) - double (perBlock.getGainReduction())));
+        for (auto* model : { &perSample, &perBlock })
+            d.deepest = std::max (d.deepest, std::abs (double (deepest) - double (model->takeDeepestGainReduction())));
         start += n;
     }
 
@@ -167,6 +173,7 @@ void expectBlocksMatchSamples (const std::vector<Scenario<Model>>& scenarios, do
             ASSERT_GT (d.peak, 0.1);
             EXPECT_LE (d.output, outputTolerance * d.peak);
             EXPECT_LE (d.gainReduction, reductionToleranceDb);
+            EXPECT_LE (d.deepest, reductionToleranceDb);
         }
 }
 

@@ -8,8 +8,10 @@
 // the library's. With the strip's filters in double precision the chain is well conditioned
 // at every rate, so those ulps stay ulps: measured, the outputs differ by at most 3.9e-6 and
 // the meters by 2.9e-6 (about what a one-ulp nudge of every input sample changes in the
-// reference's own output, printed with any failure), and the needle by 2.1e-7. The bounds are
-// twice those figures: a click or a filter gone astray 90 dB below full scale fails.
+// reference's own output, printed with any failure), the needle by 2.1e-7, and the published
+// gain reductions (each compressor's at the block's end and the deepest of its samples, which
+// the reference takes after every sample) by 4.8e-6 dB. The bounds are twice those figures: a
+// click or a filter gone astray 90 dB below full scale fails.
 #include "engine/EngineFixture.h"
 #include "engine/ReferenceEngine.h"
 #include "state/ParameterIds.h"
@@ -112,7 +114,9 @@ ReferenceEngine::Settings setParameters (GuipluginAudioProcessor& p, const Refer
 struct Comparison
 {
     float output = 0.0f, meter = 0.0f, needle = 0.0f, peak = 0.0f;
-    float spread = 0.0f; // the reference's own output change for a one-ulp change of its input
+    float reduction = 0.0f;                     // largest difference of a published gain reduction, dB
+    float vcaDeepest = 0.0f, fetDeepest = 0.0f; // the reference's deepest reductions, dB
+    float spread = 0.0f;                        // the reference's own output change for a one-ulp change of its input
 };
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -165,6 +169,14 @@ Comparison compare (int oversamplingIndex, int channels, const std::function<Ref
         for (int ch = 0; ch < channels; ++ch)
             c.meter = juce::jmax (c.meter, std::abs (processor.meterLevels[2 + ch].primary.load() - reference.meterLevel (ch)));
         c.needle = juce::jmax (c.needle, std::abs (processor.gainReductionNeedle.load() - reference.needle));
+        const std::pair<float, float> reductions[] = { { processor.vcaReduction.current.load(), reference.vcaReduction },
+                                                       { processor.fetReduction.current.load(), reference.fetReduction },
+                                                       { processor.vcaReduction.deepest.load(), reference.vcaDeepest },
+                                                       { processor.fetReduction.deepest.load(), reference.fetDeepest } };
+        for (const auto& [published, expected] : reductions)
+            c.reduction = juce::jmax (c.reduction, std::abs (published - expected));
+        c.vcaDeepest = juce::jmin (c.vcaDeepest, reference.vcaDeepest);
+        c.fetDeepest = juce::jmin (c.fetDeepest, reference.fetDeepest);
         start += n;
     }
     return c;
@@ -181,6 +193,9 @@ void expectWithinTheChainsRounding (const std::function<ReferenceEngine::Setting
             EXPECT_LE (c.output, 8.0e-6f) << "reference's own spread " << c.spread;
             EXPECT_LE (c.meter, 6.0e-6f) << "reference's own spread " << c.spread;
             EXPECT_LE (c.needle, 4.0e-7f);
+            EXPECT_LT (c.vcaDeepest, -6.0f); // both compressors did work
+            EXPECT_LT (c.fetDeepest, -3.0f);
+            EXPECT_LE (c.reduction, 1.0e-5f);
         }
 }
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -136,6 +137,8 @@ public:
             applyWidth (buffer, s.width);
 
         needle = gainReductionNeedlePosition (static_cast<double> (vca.getGainReduction()));
+        vcaReduction = vca.getGainReduction();
+        fetReduction = fet.getGainReduction();
         for (size_t ch = 0; ch < main.getNumChannels(); ++ch)
             for (size_t i = 0; i < main.getNumSamples(); ++i)
                 meter[ch].store (followers[ch].process (main.getSample (static_cast<int> (ch), static_cast<int> (i))));
@@ -143,8 +146,16 @@ public:
 
     float meterLevel (int channel) const { return meter[static_cast<size_t> (channel)].load(); }
     float needle = 0.0f;
+    /** Each compressor's gain reduction (dB) after the block, and the deepest of its samples. */
+    float vcaReduction = 0.0f, fetReduction = 0.0f, vcaDeepest = 0.0f, fetDeepest = 0.0f;
 
 private:
+    void noteReductions()
+    {
+        vcaDeepest = std::min (vcaDeepest, vca.getGainReduction());
+        fetDeepest = std::min (fetDeepest, fet.getGainReduction());
+    }
+
     using Filter = juce::dsp::IIR::Filter<float>;
     using PreciseFilter = juce::dsp::IIR::Filter<double>; // the strip's filters
     using Vca = Ostra::Compressor::Vca<float>;
@@ -159,6 +170,7 @@ private:
     void runStrip (juce::dsp::AudioBlock<float>& block, const Settings& s)
     {
         const bool saturate = s.heat > 1.0f;
+        vcaDeepest = fetDeepest = 0.0f;
 
         if (channels > 1)
         {
@@ -177,6 +189,7 @@ private:
                 vca.setSideChain (false);
                 vca.processStereo (l, r, 0.0f);
                 fet.processStereo (l, r, 0.0f);
+                noteReductions();
                 // Thump peak, Thump dip, Airz shelf, in double from one to the next.
                 left[i] = static_cast<float> (airz[0].processSample (thumpDip[0].processSample (thumpPeak[0].processSample (l))));
                 right[i] = static_cast<float> (airz[1].processSample (thumpDip[1].processSample (thumpPeak[1].processSample (r))));
@@ -193,6 +206,7 @@ private:
             vca.setSideChain (false);
             vca.processMono (x, 0.0f);
             fet.processMono (x, 0.0f);
+            noteReductions();
             mono[i] = static_cast<float> (airz[0].processSample (thumpDip[0].processSample (thumpPeak[0].processSample (x))));
         }
     }

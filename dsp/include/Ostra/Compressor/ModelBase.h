@@ -32,6 +32,10 @@ public:
     // after its attack and release, without saturation, output or make-up gain.
     T getGainReduction() const noexcept;
 
+    // The deepest getGainReduction() of any sample processed since the last call (0 when
+    // none reduced the gain); starts the next span.
+    T takeDeepestGainReduction() noexcept;
+
     // Returns every state and setting to the freshly constructed model's (rate 44.1 kHz
     // until the next init). Allocates nothing; meant for recovering from bad input.
     void reset() noexcept;
