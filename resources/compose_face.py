@@ -2,11 +2,13 @@
 """Composes the editor's face from the generated pictures, the way the editor places them.
 
 Usage: compose_face.py ART_DIR OUT.png [--value V] [--power-on] [--h2] [--level L] [--pressed]
-                                        [--scale S] [--filter good|bilinear]
+                                        [--reduction POP CRUSH] [--scale S]
+                                        [--filter good|bilinear]
 
 ART_DIR holds the generated PNGs (the build's resources folder, or any folder written by
 art/generate.py). Knobs and the fader are shown at the normalised value V (default: a spread
-of values), the meters at level L (0..1), and the window is drawn S times its 983 x 380 size.
+of values), the meters at level L (0..1), the gain-reduction bars at POP and CRUSH dB of
+reduction (held there too), and the window is drawn S times its 983 x 380 size.
 """
 
 import argparse
@@ -54,6 +56,8 @@ def main():
     parser.add_argument("--h2", action="store_true")
     parser.add_argument("--level", type=float, default=0.62)
     parser.add_argument("--pressed", action="store_true", help="preset buttons pressed")
+    parser.add_argument("--reduction", type=float, nargs=2, default=(0.0, 0.0),
+                        metavar=("POP", "CRUSH"), help="gain reductions in dB (positive)")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--filter", choices=FILTERS, default="good",
                         help="bilinear: plain bilinear sampling, close to JUCE's image drawing")
@@ -85,6 +89,11 @@ def main():
     for bx, by, bw, bh, resource in layout.METER_BARS.values():
         index = min(int(args.level * 15), 14)
         blit(ctx, frame_surface(args.art_dir, resource, index), mx + bx, my + by, bw, bh)
+
+    for (x, y, w, h), reduction in zip(layout.GR_METERS.values(), args.reduction):
+        lit = sum(1 for step in layout.GR_STEPS_DB if abs(reduction) >= step)
+        blit(ctx, frame_surface(args.art_dir, "gr_meter_strip", lit), x, y, w, h)
+        blit(ctx, frame_surface(args.art_dir, "gr_hold_strip", lit), x, y, w, h)
 
     for x, y, w, h, resource in layout.PRESET_BUTTONS.values():
         blit(ctx, frame_surface(args.art_dir, resource, 1 if args.pressed else 0), x, y, w,

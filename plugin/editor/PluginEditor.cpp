@@ -44,7 +44,9 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       presetBox (*p.presetManager),
-      outputMeter (p.meterLevels[2], p.meterLevels[3])
+      outputMeter (p.meterLevels[2], p.meterLevels[3]),
+      popReduction (p.vcaReduction, p.publishedBlocks),
+      crushReduction (p.fetReduction, p.publishedBlocks)
 {
     juce::LookAndFeel* knobLooks[] = { &faderLook, &smallKnobLook, &mediumKnobLookB, &largeKnobLookA, &mediumKnobLookA,
                                        &mediumKnobLookA, &smallKnobLook, &mediumKnobLookA, &mediumKnobLookA,
@@ -64,6 +66,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     }
 
     addAndMakeVisible (outputMeter);
+    popReduction.setName ("Pop Reduction");
+    crushReduction.setName ("Crush Reduction");
+    addAndMakeVisible (popReduction);
+    addAndMakeVisible (crushReduction);
 
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&presetLook);
@@ -180,6 +186,9 @@ void GuipluginAudioProcessorEditor::resized()
     productLamp.setBounds (toPixels (490, 395, 437, 230));
     iconLamp.setBounds (toPixels (555, 70, 90, 90));
     outputMeter.setBounds (toPixels (132, 403, 1200, 50));
+    // Window pixels, as the art places their wells (resources/art/layout.py, GR_METERS).
+    popReduction.setBounds (570, 72, 106, 12);
+    crushReduction.setBounds (570, 108, 106, 12);
 }
 
 // Lamp states are set without notification: they change only the picture.

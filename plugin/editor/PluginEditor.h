@@ -2,6 +2,7 @@
 
 #include "editor/Buttons.h"
 #include "editor/CustomLookAndFeel.h"
+#include "editor/GainReductionMeter.h"
 #include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
@@ -13,7 +14,8 @@
 #include <vector>
 
 /** The plug-in's window: a fixed bitmap face with film-strip knobs, two switches, two logo
-    lamps, the preset selector with its buttons and the output meter. */
+    lamps, the preset selector with its buttons, the output meter and the two compressors'
+    gain-reduction bars. */
 class GuipluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -58,6 +60,8 @@ public:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     MeterComponent outputMeter;
+    // Right of the maker's mark, over the wells and scale printed on the face.
+    GainReductionMeter popReduction, crushReduction;
 
     // Last, so it lets go of the knobs before they go. Drawn over the children, not one of them.
     ValueBubble valueBubble { *this };

@@ -1,4 +1,5 @@
-"""The editor's face: panels, captions, scale marks, preset field, meter wells and the maker's logo.
+"""The editor's face: panels, captions, scale marks, preset field, meter wells (output and gain
+reduction) and the maker's logo.
 
 Everything printed here is placed from the controls' window bounds (layout.py), so captions
 and scales stay where the editor puts the controls.
@@ -14,7 +15,7 @@ from artlib import (CYAN, FACE_BOTTOM, FACE_TOP, LAVENDER, MAGENTA, PURPLE_DARK,
 import knobs
 import layout
 from layout import BG_H, BG_W, KNOBS, SX, SY, centre_bg, rect_to_bg
-from parts import TRACK, SWITCH_H, SWITCH_W, draw_mark
+from parts import GR_W, TRACK, SWITCH_H, SWITCH_W, draw_mark, gr_segment
 
 HEADER_H = 58
 PANEL_TOP, PANEL_BOTTOM = 64, 392
@@ -298,6 +299,28 @@ def _meters(ctx):
     caption(ctx, "out", 12.5, right[0] + right[2] + 10, mid_y, LAVENDER, align="left", spacing=1)
 
 
+def _gain_reduction_meters(ctx):
+    """Wells for the two compressors' gain-reduction bars, their names and one dB scale between
+    them, the numbers under the segments that light at those reductions."""
+    for name, place in layout.GR_METERS.items():
+        x, y, w, h = rect_to_bg(*place)
+        rounded_rect(ctx, x - 2, y + 1, w + 4, h - 2, 5)
+        ctx.set_source_rgba(0, 0, 0, 0.65)
+        ctx.fill_preserve()
+        ctx.set_source_rgba(*LAVENDER, 0.12)
+        ctx.set_line_width(1)
+        ctx.stroke()
+        caption(ctx, name, 12.5, x - 8, y + h / 2.0, LAVENDER, align="right", spacing=1)
+    top, bottom = (rect_to_bg(*layout.GR_METERS[n]) for n in ("pop", "crush"))
+    scale_y = (top[1] + top[3] + bottom[1]) / 2.0
+    to_bg = top[2] / GR_W
+    caption(ctx, "0", 10, top[0] + 2, scale_y, LAVENDER, align="left")
+    for label in layout.GR_SCALE_LABELS:
+        sx, sw = gr_segment(layout.GR_STEPS_DB.index(label))
+        caption(ctx, str(label), 10, top[0] + (sx + sw / 2.0 + 2.5) * to_bg, scale_y, LAVENDER)
+    caption(ctx, "dB", 10, top[0] - 8, scale_y, LAVENDER, align="right")
+
+
 def _product_plate(ctx):
     x, y, w, h = layout.TOGGLES["product"][:4]
     dw, dh = layout.toggle_drawn_size("product_lamp")
@@ -336,6 +359,7 @@ def background(path):
     _logo(ctx)
     _tagline(ctx)
     _meters(ctx)
+    _gain_reduction_meters(ctx)
     _product_plate(ctx)
     _icon_plate(ctx)
     write_png(path, surface, opaque=True)

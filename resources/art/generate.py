@@ -40,6 +40,8 @@ MAKERS = {
     "previous_button": lambda p: parts.preset_button(p, "previous_button"),
     "next_button": lambda p: parts.preset_button(p, "next_button"),
     "save_button": lambda p: parts.preset_button(p, "save_button"),
+    "gr_meter_strip": parts.gr_meter_strip,
+    "gr_hold_strip": parts.gr_hold_strip,
 }
 assert set(MAKERS) == set(layout.STRIPS)
 

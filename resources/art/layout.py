@@ -39,6 +39,14 @@ TOGGLES = {
 METER = (108, 330, 983, 40)
 METER_BARS = {"left": (0, 0, 242, 40, "meter_left_strip"),
               "right": (527, 0, 242, 40, "meter_right_strip")}
+# The gain-reduction meters of the two compressors, right of the maker's mark in the centre
+# panel: name -> (x, y, w, h) of the bar in window pixels. Each draws one frame of
+# gr_meter_strip and, over it, one of gr_hold_strip.
+GR_METERS = {"pop": (570, 72, 106, 12), "crush": (570, 108, 106, 12)}
+# The reductions (dB) at which each segment lights, from the bar's left end; the editor's
+# GainReductionMeter holds the same table.
+GR_STEPS_DB = (0.5, 1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 20)
+GR_SCALE_LABELS = (3, 6, 10, 20)
 
 # Strip geometry: resource -> (width, height, frames).
 STRIPS = {
@@ -59,12 +67,14 @@ STRIPS = {
     "previous_button": (28, 56, 2),
     "next_button": (28, 56, 2),
     "save_button": (28, 56, 2),
+    "gr_meter_strip": (259, 29 * 13, 13),
+    "gr_hold_strip": (259, 29 * 13, 13),
 }
 
 # The strips the editor shows one frame at a time; they are embedded frame by frame.
 STORED_AS_FRAMES = ("fader_strip", "large_knob_a_strip", "large_knob_b_strip",
                     "medium_knob_a_strip", "medium_knob_b_strip", "small_knob_strip",
-                    "meter_left_strip", "meter_right_strip")
+                    "meter_left_strip", "meter_right_strip", "gr_meter_strip", "gr_hold_strip")
 
 
 def toggle_drawn_size(resource):

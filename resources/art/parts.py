@@ -1,8 +1,11 @@
-"""Two-frame pictures (switches, lamps, preset buttons), the meter bars and the maker's mark."""
+"""Two-frame pictures (switches, lamps, preset buttons), the meter bars, the gain-reduction bars
+and the maker's mark."""
 
 import math
 
 import cairo
+
+import layout
 
 from artlib import (CYAN, MAGENTA, WHITE, clear, glow_stroke, metal_block, mix, neon_tube,
                     new_surface, rounded_rect, slanted_rect, text_path, write_indexed_strip,
@@ -212,6 +215,86 @@ def meter_strip(path, mirrored):
         return surface
 
     write_indexed_strip(path, METER_FRAMES, render)
+
+
+# ----------------------------------------------------------------------------- gain-reduction bars
+
+GR_W, GR_H = layout.STRIPS["gr_meter_strip"][:2]
+GR_H //= layout.STRIPS["gr_meter_strip"][2]
+GR_SEGMENTS = len(layout.GR_STEPS_DB)
+GR_HOT_FROM = layout.GR_STEPS_DB.index(12)  # the deepest steps light magenta
+GR_SLANT = 5
+
+
+def gr_segment(i):
+    """(x, width) of segment i of a gain-reduction bar, counted from its left (0 dB) end, in the
+    strip's pixels; the face prints its scale under these."""
+    pitch = (GR_W - 6 - GR_SLANT) / GR_SEGMENTS
+    return 3 + i * pitch, pitch * 0.74
+
+
+def _gr_segment_path(ctx, i):
+    x, w = gr_segment(i)
+    slanted_rect(ctx, x, 4, w, GR_H - 8, GR_SLANT)
+
+
+def _gr_colour(i):
+    return MAGENTA if i >= GR_HOT_FROM else CYAN
+
+
+def _gr_bar_frame(ctx, lit):
+    clear(ctx)
+    for i in range(GR_SEGMENTS):
+        colour = _gr_colour(i)
+        _gr_segment_path(ctx, i)
+        path = ctx.copy_path()
+        if i < lit:
+            glow_stroke(ctx, colour, 1.6, spread=2.0, intensity=0.8)
+            ctx.append_path(path)
+            face = cairo.LinearGradient(0, 4, 0, GR_H - 4)
+            face.add_color_stop_rgb(0, *mix(colour, WHITE, 0.5))
+            face.add_color_stop_rgb(0.5, *mix(colour, WHITE, 0.12))
+            face.add_color_stop_rgb(1, *mix(colour, (0, 0, 0), 0.2))
+            ctx.set_source(face)
+            ctx.fill()
+        else:
+            ctx.set_source_rgba(*mix((0.05, 0.045, 0.07), colour, 0.1), 1)
+            ctx.fill()
+            ctx.append_path(path)
+            ctx.set_source_rgba(*colour, 0.16)
+            ctx.set_line_width(1.2)
+            ctx.stroke()
+
+
+def _gr_hold_frame(ctx, held):
+    """Frame `held` marks segment held - 1 with a white-hot outline; frame 0 is empty."""
+    clear(ctx)
+    if held == 0:
+        return
+    _gr_segment_path(ctx, held - 1)
+    glow_stroke(ctx, _gr_colour(held - 1), 2.0, spread=2.5, intensity=1.0, core_mix=0.85)
+
+
+def gr_meter_strip(path):
+    """Frame k lights the first k segments of a gain-reduction bar (k = 0: all dark)."""
+    surface, ctx = new_surface(GR_W, GR_H)
+
+    def render(k):
+        _gr_bar_frame(ctx, k)
+        return surface
+
+    write_indexed_strip(path, GR_SEGMENTS + 1, render)
+
+
+def gr_hold_strip(path):
+    """The peak-hold mark drawn over a bar: frame k outlines segment k - 1, frame 0 nothing."""
+    surface, ctx = new_surface(GR_W, GR_H)
+
+    def render(k):
+        _gr_hold_frame(ctx, k)
+        return surface
+
+    write_indexed_strip(path, GR_SEGMENTS + 1, render)
 
 
 # ----------------------------------------------------------------------------- preset buttons

@@ -37,6 +37,8 @@ const Resource resources[] = {
     { "previous", BinaryData::previous_button_png, BinaryData::previous_button_pngSize, 28, 56, 2 },
     { "next", BinaryData::next_button_png, BinaryData::next_button_pngSize, 28, 56, 2 },
     { "save", BinaryData::save_button_png, BinaryData::save_button_pngSize, 28, 56, 2 },
+    { "reduction bar", BinaryData::gr_meter_strip_frames, BinaryData::gr_meter_strip_framesSize, 259, 377, 13 },
+    { "reduction hold", BinaryData::gr_hold_strip_frames, BinaryData::gr_hold_strip_framesSize, 259, 377, 13 },
 };
 
 juce::Image load (const char* data, int size)

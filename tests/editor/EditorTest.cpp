@@ -69,6 +69,7 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
         { "Previous Preset Button", 582, 12, 22, 45 }, { "Next Preset Button", 607, 12, 22, 45 },
         { "H1H2 Button", 456, 270, 70, 41 }, { "poweR Button", 52, 0, 70, 41 },
         { "tarvo2poweR Button", 401, 323, 358, 188 }, { "icoNpoweR Button", 454, 57, 73, 73 },
+        { "Pop Reduction", 570, 72, 106, 12 }, { "Crush Reduction", 570, 108, 106, 12 },
     };
     // clang-format on
 
@@ -84,6 +85,14 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
     EXPECT_EQ (editor->outputMeter.getBounds(), juce::Rectangle<int> (108, 330, 983, 40));
     EXPECT_EQ (editor->outputMeter.leftStrip.getBounds(), juce::Rectangle<int> (0, 0, 242, 40));
     EXPECT_EQ (editor->outputMeter.rightStrip.getBounds(), juce::Rectangle<int> (527, 0, 242, 40));
+
+    // the gain-reduction bars were added in free space: they cover no other control
+    for (auto* meter : { &editor->popReduction, &editor->crushReduction })
+        for (auto* other : editor->getChildren())
+        {
+            if (other != meter)
+                EXPECT_FALSE (other->getBounds().intersects (meter->getBounds())) << other->getName();
+        }
 }
 
 TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
@@ -101,7 +110,7 @@ TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
         else actual.add (c->getName());
     }
 
-    expected.addArray ({ "meter", "presets", "Save Button", "Delete Button", "Previous Preset Button",
+    expected.addArray ({ "meter", "Pop Reduction", "Crush Reduction", "presets", "Save Button", "Delete Button", "Previous Preset Button",
                          "Next Preset Button", "H1H2 Button", "tarvo2poweR Button", "icoNpoweR Button", "poweR Button" });
     EXPECT_EQ (actual, expected);
 }

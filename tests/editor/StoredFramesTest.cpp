@@ -27,6 +27,8 @@ const StoredStrip storedStrips[] = {
     { "small_knob_strip", BinaryData::small_knob_strip_frames, BinaryData::small_knob_strip_framesSize, 153, 153, 129 },
     { "meter_left_strip", BinaryData::meter_left_strip_frames, BinaryData::meter_left_strip_framesSize, 592, 100, 15 },
     { "meter_right_strip", BinaryData::meter_right_strip_frames, BinaryData::meter_right_strip_framesSize, 592, 100, 15 },
+    { "gr_meter_strip", BinaryData::gr_meter_strip_frames, BinaryData::gr_meter_strip_framesSize, 259, 29, 13 },
+    { "gr_hold_strip", BinaryData::gr_hold_strip_frames, BinaryData::gr_hold_strip_framesSize, 259, 29, 13 },
 };
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
