@@ -7,6 +7,8 @@
 //                   --set knob9=2.5 --set knob10=3.6 --set knob11=3.6
 //   meters-lit.png  tarvo2-snapshot meters-lit.png --meter 0.62 1.3 --set knob1=37
 //                   --set knob4=1.45 --set knob10=2.2 --set knob2=-20 --set "H1H2 power=on"
+//   reductions-lit.png  tarvo2-snapshot reductions-lit.png --reduction 7 20 --reduction-hold 12 20
+//                   --meter 0.4 0.45 --set knob5=20 --set knob6=7
 //   heat-scale2.png the Heat knob's square (572, 244, 372, 372) of
 //                   tarvo2-snapshot defaults-x2.png --scale 2
 // Remake them with those commands (and look at them) when the art is meant to change.
@@ -24,6 +26,7 @@ struct Look
     const char* file;
     std::vector<std::pair<const char*, float>> settings;
     float leftLevel, rightLevel;
+    float popReduction = 0.0f, crushReduction = 0.0f, popHeld = 0.0f, crushHeld = 0.0f; // dB
 };
 
 struct Difference
@@ -60,6 +63,7 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
                              { Params::thump, 2.5f }, { Params::airz, 3.6f }, { Params::width, 3.6f } }, 0.0f, 0.0f },
         { "meters-lit.png", { { Params::wetDry, 37.0f }, { Params::heat, 1.45f }, { Params::airz, 2.2f }, { Params::inputGain, -20.0f },
                               { Params::h1h2, 1.0f } }, 0.62f, 1.3f },
+        { "reductions-lit.png", { { Params::pop, 20.0f }, { Params::crush, 7.0f } }, 0.4f, 0.45f, -7.0f, -20.0f, -12.0f, -20.0f },
     };
     // clang-format on
     const auto folder = juce::File (TARVO2_TESTS_DIR).getChildFile ("editor/looks");
@@ -75,6 +79,8 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
             setReal (processor, id, value);
         processor.meterLevels[2].primary = look.leftLevel;
         processor.meterLevels[3].primary = look.rightLevel;
+        processor.vcaReduction.publish (look.popReduction, look.popHeld);
+        processor.fetReduction.publish (look.crushReduction, look.crushHeld);
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         const auto face = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

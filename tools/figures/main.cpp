@@ -228,10 +228,13 @@ bool aliasingFigure (const juce::File& folder)
     return plot.save (folder.getChildFile ("aliasing-7khz.png"));
 }
 
-/** The face as it opens, with every control named. */
+/** The face as it opens, with every control named; the gain-reduction bars lit (Pop 7 dB
+    with its hold at 12 dB, Crush 20 dB). */
 bool faceFigure (const juce::File& folder)
 {
     GuipluginAudioProcessor processor;
+    processor.vcaReduction.publish (-7.0f, -12.0f);
+    processor.fetReduction.publish (-20.0f, -20.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     const float scale = 1.5f;
     const auto face = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
@@ -259,6 +262,8 @@ bool faceFigure (const juce::File& folder)
             text = "Presets";
         else if (dynamic_cast<MeterComponent*> (child) != nullptr)
             text = "Output meter (L, R)";
+        else if (child->getName() == "Pop Reduction")
+            text = "Gain reduction (Pop, Crush)";
         if (text.isEmpty() || ! child->isVisible())
             continue;
         const auto bounds = (child->getBounds().toFloat() * scale);
@@ -270,6 +275,8 @@ bool faceFigure (const juce::File& folder)
             tag.setY (bounds.getY() + 23.0f * scale + (child->getName().startsWith ("Next") ? 26.0f : 2.0f));
         if (dynamic_cast<MeterComponent*> (child) != nullptr)
             tag.setCentre (bounds.getX() + bounds.getWidth() * 0.12f, bounds.getY() - 4.0f);
+        if (child->getName() == "Pop Reduction") // under both bars, clear of the preset buttons' names
+            tag.setCentre (bounds.getCentreX(), bounds.getY() + 66.0f * scale);
         tag = tag.constrainedWithin (image.getBounds().toFloat());
         g.setColour (juce::Colour (0xdd000000));
         g.fillRoundedRectangle (tag, 5.0f);

@@ -1,5 +1,6 @@
 // tarvo2-snapshot: writes a PNG of the editor as it opens, without a display.
-// usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--bubble NAME] [--scale S]
+// usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--reduction POP CRUSH]
+//                               [--reduction-hold POP CRUSH] [--bubble NAME] [--scale S]
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
@@ -42,12 +43,18 @@ int main (int argc, char** argv)
     };
 
     if (args.isEmpty() || args[0].startsWith ("-"))
-        return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--bubble NAME] [--scale S]");
+        return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--reduction POP CRUSH] "
+                     "[--reduction-hold POP CRUSH] [--bubble NAME] [--scale S]");
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     GuipluginAudioProcessor processor;
     float scale = 1.0f;
     float meter[2] = { 0.0f, 0.0f };
+    // gain reductions in dB (0 or below) of the VCA (Pop) and the FET (Crush), and the deepest
+    // of the last moments, which the hold marks (by default the same)
+    float reduction[2] = { 0.0f, 0.0f };
+    float held[2] = { 0.0f, 0.0f };
+    bool holdGiven = false;
     juce::String bubble; // a knob's parameter ID or name: show its value bubble
 
     for (int i = 1; i < args.size(); ++i)
@@ -65,6 +72,14 @@ int main (int argc, char** argv)
             for (auto& level : meter)
                 if (! parseNumber (args[++i], level))
                     return fail ("--meter needs two numbers, not " + args[i].quoted());
+        }
+        else if ((args[i] == "--reduction" || args[i] == "--reduction-hold") && i + 2 < args.size())
+        {
+            const auto option = args[i];
+            holdGiven = holdGiven || option == "--reduction-hold";
+            for (auto& db : option == "--reduction" ? reduction : held)
+                if (! parseNumber (args[++i], db))
+                    return fail (option + " needs two numbers (dB), not " + args[i].quoted());
         }
         else if (args[i] == "--bubble" && i + 1 < args.size())
         {
@@ -84,6 +99,9 @@ int main (int argc, char** argv)
 
     processor.meterLevels[2].primary = meter[0];
     processor.meterLevels[3].primary = meter[1];
+    // given as reductions either way: -6 and 6 both mean 6 dB less gain
+    processor.vcaReduction.publish (-std::abs (reduction[0]), -std::abs (holdGiven ? held[0] : reduction[0]));
+    processor.fetReduction.publish (-std::abs (reduction[1]), -std::abs (holdGiven ? held[1] : reduction[1]));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
