@@ -89,10 +89,7 @@ TEST_F (EditorFixture, FixedSizeAndEveryControlAtItsPlace)
     // the gain-reduction bars were added in free space: they cover no other control
     for (auto* meter : { &editor->popReduction, &editor->crushReduction })
         for (auto* other : editor->getChildren())
-        {
-            if (other != meter)
-                EXPECT_FALSE (other->getBounds().intersects (meter->getBounds())) << other->getName();
-        }
+            EXPECT_TRUE (other == meter || ! other->getBounds().intersects (meter->getBounds())) << other->getName();
 }
 
 TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
