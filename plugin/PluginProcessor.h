@@ -23,7 +23,7 @@
 class ProcessorPresetManager;
 
 /** The Tarvo2 plug-in instance: buses, parameters, saved state and the audio engine. */
-class GuipluginAudioProcessor : public juce::AudioProcessor
+class GuipluginAudioProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
     /** One published meter value; the editor reads `primary`. */
@@ -69,6 +69,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** JUCE's VST3 wrapper asks here for interfaces of the edit controller it does not offer
+        itself: hosts get their gain-reduction display from it (HostGainReduction.cpp). */
+    int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
     /** The fourteen host parameters, in host index order. */
     juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
