@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders program material through every factory preset and prints a Markdown table of what
-# each does: RMS (loudness) change, peak change and the deepest VCA gain reduction, all as
-# tarvo2-render measures them. Material: the renderer's built-in demo (drums and bass) for all,
+# each does: RMS (loudness) change, peak change and the deepest gain reduction of the VCA (Pop),
+# the FET (Crush) and both together, all as tarvo2-render measures them. Material: the renderer's built-in demo (drums and bass) for all,
 # speech from espeak-ng for the vocal preset and a synthesised bass line for the bass preset.
 # Usage: scripts/measure-presets.sh [path/to/tarvo2-render]   (build it first)
 set -euo pipefail
@@ -45,12 +45,12 @@ measure() {   # preset-name material-label [input]
     function db(s) { return s == "-inf" ? -200 : s + 0 }
     /input   peak/  { ip = db($3); ir = db($6) }
     /output  peak/  { op = db($3); or = db($6) }
-    /gain reduction/ { gr = $5 }
-    END { printf "| %s | %s | %+.1f dB | %+.1f dB | %.1f dB |\n", preset, material, or - ir, op - ip, gr }'
+    /gain reduction/ { vca = $6; fet = $10; total = $13 }
+    END { printf "| %s | %s | %+.1f dB | %+.1f dB | %.1f dB | %.1f dB | %.1f dB |\n", preset, material, or - ir, op - ip, vca, fet, total }'
 }
 
-echo "| Preset | Material | RMS change | Peak change | Deepest gain reduction |"
-echo "|---|---|---|---|---|"
+echo "| Preset | Material | RMS change | Peak change | Deepest GR: VCA (Pop) | FET (Crush) | total |"
+echo "|---|---|---|---|---|---|---|"
 for preset in "Drum Bus Glue" "Vocal Presence" "Bass Weight" "Parallel Smash" \
               "Master Bus Polish" "Lo-Fi Crush" "Wide Pad" "Clean Level Trim"; do
   measure "$preset" "demo"

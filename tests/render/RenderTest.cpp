@@ -306,7 +306,7 @@ TEST_F (Render, ExistingOutputIsReplacedOnlyByACompleteRender)
 TEST_F (Render, DemoWritesAudioAPlotAndASummary)
 {
     const auto out = file ("demo.wav"), plot = file ("demo.png");
-    const auto r = run ({ out.getFullPathName(), "--plot", plot.getFullPathName(), "--set", "Pop=20", "--set", "os=2x" });
+    const auto r = run ({ out.getFullPathName(), "--plot", plot.getFullPathName(), "--set", "Pop=20", "--set", "Crush=8", "--set", "os=2x" });
     ASSERT_EQ (r.code, 0) << r.err;
 
     const auto audio = readWav (out);
@@ -316,8 +316,9 @@ TEST_F (Render, DemoWritesAudioAPlotAndASummary)
 
     const auto image = juce::ImageFileFormat::loadFrom (plot);
     EXPECT_TRUE (image.isValid());
-    for (auto* line : { "input   peak", "output  peak", "deepest VCA gain reduction -", "latency 3 samples (compensated)" })
+    for (auto* line : { "input   peak", "output  peak", "deepest gain reduction  VCA (Pop) -", "FET (Crush) -", "total -", "latency 3 samples (compensated)" })
         EXPECT_NE (r.out.find (line), std::string::npos) << std::string (line) + " in\n" + r.out;
+    EXPECT_EQ (r.out.find ("FET (Crush) -0.0 dB"), std::string::npos) << r.out; // both compressors at work
 
     const auto list = run ({ "--list-params" });
     EXPECT_EQ (list.code, 0);
@@ -394,7 +395,7 @@ TEST_F (Render, BatchGivesTheSameFilesAsSingleRenders)
     }
 
     EXPECT_EQ (namesIn (outDir), names) << "only the outputs, no temporaries";
-    for (auto* heading : { "file", "length", "peak in", "peak out", "deepest GR", "time", "4 of 4 files rendered" })
+    for (auto* heading : { "file", "length", "peak in", "peak out", "GR VCA", "GR FET", "GR total", "time", "4 of 4 files rendered" })
         EXPECT_NE (r.out.find (heading), std::string::npos) << std::string (heading) + " in\n" + r.out;
 }
 

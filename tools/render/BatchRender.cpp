@@ -161,7 +161,8 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
         nameWidth = juce::jmax (nameWidth, job->input.getFileName().length());
 
     out << padded ("file", nameWidth) << "  " << rightAligned ("length", 10) << rightAligned ("peak in", 10)
-        << rightAligned ("peak out", 10) << rightAligned ("deepest GR", 12) << rightAligned ("time", 10) << "\n";
+        << rightAligned ("peak out", 10) << rightAligned ("GR VCA", 10) << rightAligned ("GR FET", 10)
+        << rightAligned ("GR total", 10) << rightAligned ("time", 10) << "\n";
 
     for (auto& job : jobs)
     {
@@ -178,7 +179,9 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
         out << rightAligned (juce::String ((double) s.inputSamples / juce::jmax (1.0, job->sampleRate), 2) + " s", 10)
             << rightAligned (decibels (s.inputPeak) + " dB", 10)
             << rightAligned (decibels (s.outputPeak) + " dB", 10)
-            << rightAligned (juce::String (s.deepestGainReduction, 1) + " dB", 12)
+            << rightAligned (juce::String (s.deepestVcaReduction, 1) + " dB", 10)
+            << rightAligned (juce::String (s.deepestFetReduction, 1) + " dB", 10)
+            << rightAligned (juce::String (s.deepestTotalReduction, 1) + " dB", 10)
             << rightAligned (juce::String (job->seconds, 2) + " s", 10) << "\n";
     }
 

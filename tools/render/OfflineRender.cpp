@@ -98,15 +98,19 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, 0, n);
         source.read (piece, position);
 
-        RenderStats::Point point { 0.0f, 0.0f, 0.0f };
+        RenderStats::Point point { 0.0f, 0.0f, 0.0f, 0.0f };
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
         measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
         stats.inputSamples += realInput;
 
         processor.processBlock (piece, midi);
 
-        point.gainReduction = processor.vcaCompressor.getGainReduction();
-        stats.deepestGainReduction = juce::jmin (stats.deepestGainReduction, point.gainReduction);
+        // as the engine published them for the block: the deepest of its samples
+        point.vcaReduction = processor.vcaReduction.deepest.load();
+        point.fetReduction = processor.fetReduction.deepest.load();
+        stats.deepestVcaReduction = juce::jmin (stats.deepestVcaReduction, point.vcaReduction);
+        stats.deepestFetReduction = juce::jmin (stats.deepestFetReduction, point.fetReduction);
+        stats.deepestTotalReduction = juce::jmin (stats.deepestTotalReduction, point.totalReduction());
 
         const int drop = (int) std::min<juce::int64> (n, toSkip - skipped);
         skipped += drop;

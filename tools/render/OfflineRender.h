@@ -7,20 +7,24 @@
 
 class GuipluginAudioProcessor;
 
-/** What one render measured: levels, the VCA's gain reduction and the latency handled. */
+/** What one render measured: levels, the two compressors' gain reductions and the latency
+    handled. */
 struct RenderStats
 {
     float inputPeak = 0.0f, outputPeak = 0.0f;
     double inputSumSquares = 0.0, outputSumSquares = 0.0;
     juce::int64 inputSamples = 0, outputSamples = 0; // per channel
-    float deepestGainReduction = 0.0f;               // dB, 0 or below
+    // The deepest gain reduction of any sample, dB (0 or below): the VCA's (Pop), the FET's
+    // (Crush), and both together (the deepest sum of the two's deepest within one block).
+    float deepestVcaReduction = 0.0f, deepestFetReduction = 0.0f, deepestTotalReduction = 0.0f;
     int latencySamples = 0;
     bool latencyCompensated = true;
 
-    /** One entry per host block, for the plot. */
+    /** One entry per host block, for the plot; the reductions are the block's deepest. */
     struct Point
     {
-        float inputPeak, outputPeak, gainReduction;
+        float inputPeak, outputPeak, vcaReduction, fetReduction;
+        float totalReduction() const noexcept { return vcaReduction + fetReduction; }
     };
     std::vector<Point> trace;
     int traceBlockSize = 512;

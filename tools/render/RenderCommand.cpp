@@ -34,7 +34,7 @@ const char* const usage =
     "  --float            write 32-bit float samples, WAV only (default 24-bit)\n"
     "  --block N          host block size (default 512)\n"
     "  --no-latency-compensation   keep the oversampling delay in the output\n"
-    "  --plot FILE.png    draw input and output levels and the gain reduction\n"
+    "  --plot FILE.png    draw input and output levels and the gain reductions (VCA, FET, total)\n"
     "  --quiet            no progress and no summary\n"
     "  --list-params      print the parameters and exit\n";
 
@@ -344,7 +344,8 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
             << "  input   peak " << decibels (stats.inputPeak) << "   RMS " << decibels (stats.inputRms()) << "\n"
             << "  output  peak " << decibels (stats.outputPeak) << "   RMS " << decibels (stats.outputRms()) << "\n"
-            << "  deepest VCA gain reduction " << juce::String (stats.deepestGainReduction, 1) << " dB\n"
+            << "  deepest gain reduction  VCA (Pop) " << juce::String (stats.deepestVcaReduction, 1) << " dB   FET (Crush) "
+            << juce::String (stats.deepestFetReduction, 1) << " dB   total " << juce::String (stats.deepestTotalReduction, 1) << " dB\n"
             << "  latency " << stats.latencySamples << " samples"
             << (stats.latencyCompensated ? " (compensated)" : " (not compensated)") << "\n";
         if (o.plot != juce::File())

@@ -3,18 +3,22 @@
 namespace
 {
 const juce::Colour background (0xff14141c), grid (0xff2c2c3a), text (0xffb8b8c8);
-const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6), reductionColour (0xffe83fd0);
+const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6);
+const juce::Colour vcaColour (0xffe83fd0), fetColour (0xffffb020), totalColour (0xffdcd2ff);
 
 float toDb (float level) { return juce::Decibels::gainToDecibels (level, -60.0f); }
 
-/** Per pixel column, the maximum of `value` over the trace points it covers. */
+/** Per pixel column, the maximum of `value` over the trace points it covers: an area down to the
+    bottom, or (filled false) just its upper edge. */
 template <typename Value>
-juce::Path columnEnvelope (const RenderStats& stats, juce::Rectangle<float> area, float bottomValue, float topValue, Value value)
+juce::Path columnEnvelope (const RenderStats& stats, juce::Rectangle<float> area, float bottomValue, float topValue, Value value,
+                           bool filled = true)
 {
     juce::Path p;
     const auto n = stats.trace.size();
     const int columns = (int) area.getWidth();
-    p.startNewSubPath (area.getX(), area.getBottom());
+    if (filled)
+        p.startNewSubPath (area.getX(), area.getBottom());
 
     for (int x = 0; x < columns && n > 0; ++x)
     {
@@ -25,11 +29,17 @@ juce::Path columnEnvelope (const RenderStats& stats, juce::Rectangle<float> area
             v = juce::jmax (v, value (stats.trace[i]));
 
         const auto y = juce::jmap (juce::jlimit (bottomValue, topValue, v), bottomValue, topValue, area.getBottom(), area.getY());
-        p.lineTo (area.getX() + (float) x, y);
+        if (! filled && x == 0)
+            p.startNewSubPath (area.getX(), y);
+        else
+            p.lineTo (area.getX() + (float) x, y);
     }
 
-    p.lineTo (area.getRight(), area.getBottom());
-    p.closeSubPath();
+    if (filled)
+    {
+        p.lineTo (area.getRight(), area.getBottom());
+        p.closeSubPath();
+    }
     return p;
 }
 
@@ -62,10 +72,11 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
     g.setColour (text);
     g.setFont (15.0f);
     g.drawText ("Peak level (dBFS): input grey, output cyan", levels.withY (10.0f).withHeight (20.0f), juce::Justification::left);
-    g.drawText ("VCA gain reduction (dB)", reduction.translated (0.0f, -28.0f).withHeight (20.0f), juce::Justification::left);
+    g.drawText ("Gain reduction (dB), deepest per block: VCA (Pop) magenta, FET (Crush) amber, total shaded",
+                reduction.translated (0.0f, -28.0f).withHeight (20.0f), juce::Justification::left);
 
     drawScale (g, levels, -60.0f, 12.0f, 12.0f, "");
-    const float deepest = juce::jmin (-6.0f, std::floor (stats.deepestGainReduction / 6.0f) * 6.0f);
+    const float deepest = juce::jmin (-6.0f, std::floor (stats.deepestTotalReduction / 6.0f) * 6.0f);
     drawScale (g, reduction, deepest, 0.0f, -deepest / 3.0f, "");
 
     g.setColour (inputColour.withAlpha (0.8f));
@@ -75,10 +86,19 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
                   juce::PathStrokeType (1.2f));
 
     // Gain reduction hangs from the 0 dB line: plot its depth upside down.
-    auto flipped = columnEnvelope (stats, reduction, 0.0f, -deepest, [] (auto& p) { return -p.gainReduction; });
-    flipped.applyTransform (juce::AffineTransform::verticalFlip (reduction.getY() * 2.0f + reduction.getHeight()));
-    g.setColour (reductionColour.withAlpha (0.8f));
-    g.fillPath (flipped);
+    const auto flip = juce::AffineTransform::verticalFlip (reduction.getY() * 2.0f + reduction.getHeight());
+    auto total = columnEnvelope (stats, reduction, 0.0f, -deepest, [] (auto& p) { return -p.totalReduction(); });
+    g.setColour (totalColour.withAlpha (0.35f));
+    g.fillPath (total, flip);
+    const std::pair<float RenderStats::Point::*, juce::Colour> parts[] = { { &RenderStats::Point::vcaReduction, vcaColour },
+                                                                           { &RenderStats::Point::fetReduction, fetColour } };
+    for (const auto& [member, colour] : parts)
+    {
+        auto line = columnEnvelope (
+            stats, reduction, 0.0f, -deepest, [member = member] (auto& p) { return -(p.*member); }, false);
+        g.setColour (colour);
+        g.strokePath (line, juce::PathStrokeType (1.4f), flip);
+    }
 
     // Time axis in seconds.
     const double seconds = (double) stats.trace.size() * stats.traceBlockSize / juce::jmax (1.0, sampleRate);

@@ -4,5 +4,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** A picture of a render: input and output level over time, the VCA's gain reduction under it. */
+/** A picture of a render: input and output level over time, and under it the gain reductions of
+    the VCA (Pop), the FET (Crush) and both together. */
 juce::Image plotRender (const RenderStats& stats, double sampleRate, int width = 1200, int height = 520);
