@@ -5,6 +5,8 @@
 // usage: tarvo2_editor_bench            all figures
 //        tarvo2_editor_bench open S     one editor built and painted once at display scale S
 //        tarvo2_editor_bench sweep      repaints while the Heat knob steps through its 129 frames
+//        tarvo2_editor_bench reductions repaints of the gain-reduction bars while both step through
+//                                       their 13 frames and back, hold mark following
 //        tarvo2_editor_bench many N     N processors with their editors open and painted, all at
 //                                       the default settings
 //        tarvo2_editor_bench varied N   the same with each instance at settings of its own
@@ -121,6 +123,45 @@ int sweep()
     return 0;
 }
 
+int reductions()
+{
+    GuipluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditor());
+    auto& editor = dynamic_cast<GuipluginAudioProcessorEditor&> (*base);
+    auto canvas = canvasFor (editor, 1.0f);
+    paint (editor, canvas, 1.0f, editor.getLocalBounds());
+
+    // each step a block at the next segment's reduction, then the frame callback and the repaint
+    const auto& steps = GainReductionMeter::stepsDb;
+    const int frames = 2 * (int) steps.size() + 1;
+    double total = 0.0, worst = 0.0, now = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    int repaints = 0;
+    for (int k = 0; k < frames; ++k)
+    {
+        const int lit = k <= (int) steps.size() ? k : frames - 1 - k;
+        const float db = lit == 0 ? 0.0f : -steps[(size_t) lit - 1];
+        processor.vcaReduction.publish (db, db);
+        processor.fetReduction.publish (db, db);
+        ++processor.publishedBlocks;
+        now += 2.0 * GainReductionMeter::holdMs; // so the hold mark moves with the bar
+        const double t0 = threadCpuMs();
+        bool changed = false;
+        for (auto* meter : { &editor.popReduction, &editor.crushReduction })
+            changed = meter->update (now) || changed;
+        if (changed)
+        {
+            paint (editor, canvas, 1.0f, editor.popReduction.getBounds().getUnion (editor.crushReduction.getBounds()));
+            ++repaints;
+        }
+        const double ms = threadCpuMs() - t0;
+        total += ms;
+        worst = juce::jmax (worst, ms);
+    }
+    std::printf ("repaint while the gain-reduction bars step through their frames (%d repaints): CPU mean %6.3f ms, worst %6.3f ms\n",
+                 repaints, total / frames, worst);
+    return 0;
+}
+
 int many (int count, bool varied)
 {
     std::vector<std::unique_ptr<GuipluginAudioProcessor>> processors;
@@ -173,7 +214,7 @@ int idle (double seconds)
 int runAll (const char* self)
 {
     // clang-format off
-    const char* figures[][3] = { { "open", "1", nullptr }, { "open", "2", nullptr }, { "sweep", nullptr, nullptr },
+    const char* figures[][3] = { { "open", "1", nullptr }, { "open", "2", nullptr }, { "sweep", nullptr, nullptr }, { "reductions", nullptr, nullptr },
                                  { "many", "8", nullptr }, { "varied", "8", nullptr } };
     // clang-format on
     for (const auto& figure : figures)
@@ -212,11 +253,13 @@ int main (int argc, char** argv)
         return openAndPaint (juce::jlimit (0.25f, 4.0f, number.getFloatValue()));
     if (what == "sweep")
         return sweep();
+    if (what == "reductions")
+        return reductions();
     if (what == "idle" && number.isNotEmpty())
         return idle (juce::jlimit (1.0, 600.0, number.getDoubleValue()));
     if ((what == "many" || what == "varied") && number.isNotEmpty())
         return many (juce::jlimit (1, 64, number.getIntValue()), what == "varied");
 
-    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | many COUNT | varied COUNT | idle SECONDS]\n");
+    std::fprintf (stderr, "usage: tarvo2_editor_bench [open SCALE | sweep | reductions | many COUNT | varied COUNT | idle SECONDS]\n");
     return 2;
 }
