@@ -1,6 +1,8 @@
 // The face's gain-reduction bars: which segments a reduction lights, the peak hold, and the
 // fall back to 0 when the engine stops publishing.
 #include "editor/GainReductionMeter.h"
+#include "support/TestEnvironment.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +101,46 @@ TEST (GainReductionMeter, HoldsTheDeepestBrieflyAndFallsToZeroWhenBlocksStop)
     EXPECT_TRUE (meter.update (lastBlock + GainReductionMeter::silentAfterMs + 50.0));
     EXPECT_EQ (meter.litSegments(), 0);
     EXPECT_EQ (meter.heldSegment(), 0);
+}
+
+// On screen nothing calls update() but the window's frame callback: a reduction that moves must
+// reach the screen by itself, and one that stays put costs no pictures. Needs an X display
+// (CTest runs it on a virtual one).
+TEST (GainReductionMeter, OnScreenFollowsTheReductionByItself)
+{
+    if (! hasRealDisplay())
+        GTEST_SKIP() << "no X display";
+
+    struct Counted : GainReductionMeter
+    {
+        using GainReductionMeter::GainReductionMeter;
+        void paint (juce::Graphics& g) override
+        {
+            GainReductionMeter::paint (g);
+            ++paints;
+        }
+        int paints = 0;
+    };
+
+    Published p;
+    Counted meter (p.reduction, p.blocks);
+    meter.setSize (106, 12);
+    meter.addToDesktop (0);
+    meter.setVisible (true);
+    ASSERT_TRUE (testutil::waitFor ([&meter] { return meter.paints > 0; }));
+    EXPECT_EQ (meter.litSegments(), 0);
+
+    p.block (-7.0f, -7.0f);
+    EXPECT_TRUE (testutil::waitFor ([&meter] { return meter.litSegments() == 7 && meter.paints > 1; }));
+
+    // keep the engine "playing" at the same reduction: no more pictures of its own
+    const int paintsAtRest = meter.paints;
+    for (int i = 0; i < 6; ++i)
+    {
+        p.block (-7.0f, -7.0f);
+        testutil::runMessageLoop (50);
+    }
+    EXPECT_LE (meter.paints, paintsAtRest + 1);
+
+    meter.removeFromDesktop();
 }
