@@ -306,13 +306,21 @@ struct CompressorStereo
         return -std::min (T (0), gain);
     }
 
-    // Folds a chunk's gain reductions (dB, 0 or below) into deepestReduction.
+    // Folds a chunk's gain reductions (dB, 0 or below) into deepestReduction, in eight
+    // independent lanes that the compiler keeps in vector registers (one min per eight
+    // samples); a NaN leaves a lane as it was.
     OSTRA_BLOCK_INLINE void noteReductions (const T* reductionDb, int n) noexcept
     {
-        T deepest = deepestReduction;
-        for (int i = 0; i < n; ++i)
-            deepest = std::min (deepest, reductionDb[i]);
-        deepestReduction = deepest;
+        constexpr int lanes = 8;
+        T deepest[lanes];
+        std::fill (deepest, deepest + lanes, deepestReduction);
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+                deepest[k] = reductionDb[i + k] < deepest[k] ? reductionDb[i + k] : deepest[k];
+        for (; i < n; ++i)
+            deepest[0] = reductionDb[i] < deepest[0] ? reductionDb[i] : deepest[0];
+        deepestReduction = *std::min_element (deepest, deepest + lanes);
     }
 
     static T rectifiedMean (T left, T right) noexcept { return (std::abs (left) + std::abs (right)) * T (0.5); }
