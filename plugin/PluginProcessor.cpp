@@ -14,7 +14,7 @@ juce::File presetFolder()
 }
 } // namespace
 
-GuipluginAudioProcessor::GuipluginAudioProcessor()
+GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -44,7 +44,8 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
     raw.power = parameters->getRawParameterValue (Params::power);
     raw.oversampling = parameters->getRawParameterValue (Params::oversampling);
 
-    presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
+    if (presets == Presets::userFolder)
+        presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -86,7 +87,7 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
 {
-    return new GuipluginAudioProcessorEditor (*this);
+    return presetManager != nullptr ? new GuipluginAudioProcessorEditor (*this) : nullptr;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

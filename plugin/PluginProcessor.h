@@ -32,7 +32,16 @@ public:
         std::atomic<float> primary { 0.0f };
     };
 
-    GuipluginAudioProcessor();
+    /** Where the instance keeps its presets: the user's preset folder (made, with the
+        default and factory presets, when missing), or none, for a tool that only reads the
+        parameters and must write nothing; such an instance has no editor. */
+    enum class Presets
+    {
+        userFolder,
+        none
+    };
+
+    explicit GuipluginAudioProcessor (Presets presets = Presets::userFolder);
     ~GuipluginAudioProcessor() override;
 
     const juce::String getName() const override { return "Tarvo2"; }
@@ -56,7 +65,7 @@ public:
     bool isMidiEffect() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return presetManager != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

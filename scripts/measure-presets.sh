@@ -10,10 +10,11 @@ render="${1:-$root/build/bin/tarvo2-render}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A fresh home: the first instance writes the preset folder with its Factory presets.
+# A fresh home: the first instance that renders writes the preset folder with its Factory
+# presets (listing the parameters writes nothing).
 export HOME="$work/home"
 mkdir -p "$HOME"
-"$render" --list-params > /dev/null
+"$render" "$work/first.wav" --quiet
 factory="$HOME/.config/Norvale/Presets/Tarvo2/Factory"
 
 espeak-ng -v en-us -s 150 -w "$work/speech.wav" \

@@ -348,11 +348,10 @@ TEST_P (HostedPlugin, ManyInstancesComeAndGo)
     }
 }
 
-// Needs an X display (CTest runs it under xvfb-run); skipped without one.
-TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
+// Needs an X display (the test run gives it a virtual one).
+TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
 {
-    if (! hasRealDisplay())
-        GTEST_SKIP() << "no X display";
+    REQUIRE_X_DISPLAY();
 
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);

@@ -4,6 +4,7 @@
 
 #include "RenderCommand.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace
@@ -114,36 +115,65 @@ TEST_F (Render, DryOnlyWithoutOversamplingReproducesTheInput)
     }
 }
 
-TEST_F (Render, OversampledRenderStaysAlignedWithTheInput)
+// A pulse goes in at sample 4002 and must come out there, for every oversampling choice,
+// whether the engine runs or the power switch passes the input through undelayed. The pulse
+// is a few samples wide: the oversampler delays the highest frequencies a little more than
+// the rest, so a one-sample click would show its largest sample one later than the sound.
+TEST_F (Render, OutputStaysAlignedWithTheInput)
 {
-    const auto input = clicks (2, 30000);
+    constexpr int at = 4002, halfWidth = 8;
+    juce::AudioBuffer<float> input (2, 12000);
+    input.clear();
+    for (int k = -halfWidth + 1; k < halfWidth; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, at + k, 0.3f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) k / halfWidth)));
     const auto in = writeWav ("in.wav", input);
 
-    for (auto os : { "2x", "4x", "8x" })
+    struct Case
     {
-        SCOPED_TRACE (os);
-        const auto compensated = file ("c.wav"), raw = file ("r.wav");
-        const auto compensatedRun = run ({ in.getFullPathName(), compensated.getFullPathName(), "--set", "knob1=0",
-                                           "--set", juce::String ("os=") + os, "--float", "--quiet" });
-        ASSERT_EQ (compensatedRun.code, 0);
-        const auto rawRun = run ({ in.getFullPathName(), raw.getFullPathName(), "--set", "knob1=0",
-                                   "--set", juce::String ("os=") + os, "--float", "--quiet", "--no-latency-compensation" });
-        ASSERT_EQ (rawRun.code, 0);
+        const char* os;
+        bool power;
+        int uncompensatedAt; // the delay a host hears, to the nearest sample
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "off", false, at }, { "2x", false, at + 3 }, { "4x", false, at + 4 }, { "8x", false, at + 5 },
+        { "off", true, at },  { "2x", true, at },      { "4x", true, at },      { "8x", true, at },
+    };
+    // clang-format on
 
-        const auto c = readWav (compensated), u = readWav (raw);
-        ASSERT_EQ (c.getNumSamples(), input.getNumSamples());
-        ASSERT_EQ (u.getNumSamples(), input.getNumSamples());
+    auto loudest = [] (const juce::AudioBuffer<float>& b) {
+        int best = 0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
+                best = i;
+        return best;
+    };
 
-        // The click at 4002 must come out at 4002 when compensated, later when not.
-        auto loudest = [] (const juce::AudioBuffer<float>& b) {
-            int best = 3900;
-            for (int i = 3900; i < 4200; ++i)
-                if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
-                    best = i;
-            return best;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("os ") + c.os + (c.power ? ", power on" : ", power off"));
+        const auto render = [&] (const juce::File& out, bool compensate) {
+            juce::StringArray args { in.getFullPathName(), out.getFullPathName(), "--set", "knob1=0",
+                                     "--set", juce::String ("os=") + c.os,
+                                     "--set", juce::String ("poweR power=") + (c.power ? "on" : "off"), "--float", "--quiet" };
+            if (! compensate)
+                args.add ("--no-latency-compensation");
+            return run (args).code;
         };
-        EXPECT_EQ (loudest (c), 4002);
-        EXPECT_GT (loudest (u), 4002);
+        const auto compensated = file ("c.wav"), raw = file ("r.wav");
+        ASSERT_EQ (render (compensated, true), 0);
+        ASSERT_EQ (render (raw, false), 0);
+
+        const auto aligned = readWav (compensated), heard = readWav (raw);
+        ASSERT_EQ (aligned.getNumSamples(), input.getNumSamples());
+        ASSERT_EQ (heard.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ (loudest (aligned), at);
+        EXPECT_EQ (loudest (heard), c.uncompensatedAt);
+        if (c.power)
+        {
+            EXPECT_EQ (maxDifference (input, aligned), 0.0f) << "passed through unchanged";
+        }
     }
 }
 
@@ -318,12 +348,26 @@ TEST_F (Render, DemoWritesAudioAPlotAndASummary)
     EXPECT_TRUE (image.isValid());
     for (auto* line : { "input   peak", "output  peak", "deepest VCA gain reduction -", "latency 3 samples (compensated)" })
         EXPECT_NE (r.out.find (line), std::string::npos) << std::string (line) + " in\n" + r.out;
+}
+
+TEST_F (Render, ListingTheParametersWritesNothing)
+{
+    // An empty home of its own while the command runs: where a plug-in instance would make
+    // its preset folder.
+    const auto home = file ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String previous = std::getenv ("HOME");
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
 
     const auto list = run ({ "--list-params" });
+    ::setenv ("HOME", previous.toRawUTF8(), 1);
+
     EXPECT_EQ (list.code, 0);
     EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 14);
     EXPECT_NE (list.out.find ("\"knob4\""), std::string::npos);
     EXPECT_NE (list.out.find ("off|2x|4x|8x"), std::string::npos);
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
 }
 
 TEST_F (Render, OutputTypeFollowsTheExtension)

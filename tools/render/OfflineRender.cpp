@@ -1,6 +1,7 @@
 #include "OfflineRender.h"
 
 #include "PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <algorithm>
 
@@ -78,10 +79,12 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
     processor.processBlock (empty, midi);
 
     // Hosts are told the oversamplers' delay truncated to whole samples; offline we can do
-    // better and compensate the nearest whole sample.
-    stats.latencySamples = processor.mainOversampler != nullptr
-                               ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
-                               : processor.getLatencySamples();
+    // better and compensate the nearest whole sample. With the power switch on the input
+    // passes undelayed, so there is nothing to compensate.
+    const bool passedThrough = processor.parameters->getRawParameterValue (Params::power)->load() != 0.0f;
+    stats.latencySamples = passedThrough                          ? 0
+                           : processor.mainOversampler != nullptr ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
+                                                                  : processor.getLatencySamples();
     stats.latencyCompensated = options.compensateLatency;
     stats.traceBlockSize = block;
 

@@ -54,8 +54,10 @@ struct SampleSink
 
 /** Runs the processor over the whole source in host-sized blocks at `sampleRate`. With
     latency compensation the output is aligned with the input and exactly as long: the
-    first `latency` samples are dropped and the tail is flushed with silence. The processor
-    must already carry its parameter settings; its buses are set to the source's channels. */
+    first `latency` samples (the oversampling delay to the nearest sample; none with the
+    power switch on, which passes the input undelayed) are dropped and the tail is flushed
+    with silence. The processor must already carry its parameter settings; its buses are set
+    to the source's channels. */
 bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
                     int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats);
 

@@ -224,13 +224,15 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
 
-    GuipluginAudioProcessor processor;
-
     if (o.listParams)
     {
-        out << describeParameters (processor);
+        // Listing writes nothing, not even the preset folder a plug-in instance would make.
+        GuipluginAudioProcessor sheet (GuipluginAudioProcessor::Presets::none);
+        out << describeParameters (sheet);
         return 0;
     }
+
+    GuipluginAudioProcessor processor;
 
     // Settings are checked once here; every processor that renders gets them the same way.
     juce::MemoryBlock presetBytes;
