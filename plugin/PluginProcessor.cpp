@@ -5,6 +5,8 @@
 #include "presets/ProcessorPresetManager.h"
 #include "state/StateStream.h"
 
+#include <optional>
+
 namespace
 {
 juce::File presetFolder()
@@ -81,8 +83,13 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     auto tree = readStateStream (data, static_cast<size_t> (sizeInBytes), problem);
     const juce::ScopedLock stateAccess (stateLock);
 
-    if (tree.isValid())
-        parameters->replaceState (tree);
+    if (! tree.isValid())
+        return;
+
+    std::optional<ModifiedMark::Pause> keepTheStoredMark;
+    if (presetManager != nullptr)
+        keepTheStoredMark.emplace (*presetManager->modifiedMark);
+    parameters->replaceState (tree);
 }
 
 juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()

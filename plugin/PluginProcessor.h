@@ -12,6 +12,7 @@
 #include "engine/HalfBandOversampler.h"
 #include "engine/LevelMeters.h"
 #include "engine/WidthLanes.h"
+#include "LatencyReport.h"
 #include "state/ParameterIds.h"
 
 #include <array>
@@ -156,11 +157,13 @@ private:
     };
 
     /** Puts the oversampler of the given choice in place and starts the engine afresh at its
-        rate: the oversampler, every filter, compressor, gain and meter state is cleared and
-        the new latency reported. Allocates nothing once prepareToPlay has run. */
+        rate: the oversampler, every filter, compressor, gain and meter state is cleared, and
+        engineLatency is the new latency, for the caller to report. Allocates nothing once
+        prepareToPlay has run. */
     void startOversampling (int index);
 
-    /** Switches to the "os" choice when it changed; prepares first if the host did not. */
+    /** Switches to the "os" choice when it changed, leaving the new latency to latencyReport;
+        prepares first if the host did not. */
     void followOversamplingChoice (int numSamples);
 
     BlockSettings readSettings() const noexcept;
@@ -220,6 +223,11 @@ private:
     int preparedChannels = 0;
 
     BypassDelay bypassDelay;
+
+    /** The current choice's latency in host samples, as the engine has it; the host learns it
+        through latencyReport, a moment later when it changes during playback. */
+    int engineLatency = 0;
+    LatencyReport latencyReport { *this };
 
     struct ParameterValues
     {

@@ -1,5 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
 // path JUCE-based hosts take, and checks what a host sees.
+#include "allocation/AllocationCounter.h"
+#include "host/ThreadCalls.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -323,6 +326,79 @@ TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
             for (int i = block; i < output.getNumSamples(); ++i)
                 ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "sample " << i;
     }
+}
+
+// A host's audio thread is not its message thread. Switching "os" during playback may cost
+// that thread no more than any other parameter change (no extra lock, allocation or write:
+// the new latency goes to the host from the message thread), and the host still learns it.
+TEST_P (HostedPlugin, OversamplingChangeCostsTheAudioThreadNoMoreThanAnyOtherChange)
+{
+    constexpr int block = 256;
+    auto plugin = create (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+
+    juce::AudioProcessorParameter *heat = nullptr, *os = nullptr;
+    for (auto* p : plugin->getParameters())
+    {
+        if (p->getName (100) == "Heat")
+            heat = p;
+        if (p->getName (100) == "OverSampling")
+            os = p;
+    }
+    ASSERT_NE (heat, nullptr);
+    ASSERT_NE (os, nullptr);
+
+    struct Calls
+    {
+        long allocations, locks, writes;
+    };
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+    const auto processOnAudioThread = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.3f * std::sin (0.05f * (float) (blockIndex * block + i)));
+        ++blockIndex;
+
+        Calls calls {};
+        std::thread audio ([&] {
+            ThreadCalls::start();
+            AllocationCounter::start();
+            plugin->processBlock (buffer, midi);
+            calls.allocations = AllocationCounter::stop();
+            const auto counts = ThreadCalls::stop();
+            calls.locks = counts.locks;
+            calls.writes = counts.writes;
+        });
+        audio.join();
+        return calls;
+    };
+
+    for (int i = 0; i < 4; ++i)
+        processOnAudioThread();
+
+    heat->setValueNotifyingHost (0.6f);
+    const auto heatChange = processOnAudioThread();
+    processOnAudioThread();
+
+    os->setValueNotifyingHost (1.0f); // 8x
+    const auto osChange = processOnAudioThread();
+
+    EXPECT_LE (osChange.locks, heatChange.locks) << "after a Heat change " << heatChange.locks;
+    EXPECT_LE (osChange.writes, heatChange.writes) << "after a Heat change " << heatChange.writes;
+    EXPECT_LE (osChange.allocations, heatChange.allocations) << "after a Heat change " << heatChange.allocations;
+
+    // Playback goes on meanwhile: an LV2 host reads the latency from the plug-in's port as it runs.
+    EXPECT_TRUE (testutil::waitFor (
+        [&] {
+            processOnAudioThread();
+            return plugin->getLatencySamples() == 4;
+        },
+        2000))
+        << plugin->getLatencySamples();
+    plugin->releaseResources();
 }
 
 TEST_P (HostedPlugin, ManyInstancesComeAndGo)
