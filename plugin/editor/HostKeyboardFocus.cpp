@@ -263,7 +263,8 @@ void HostKeyboardFocus::giveBackIfDone()
 
 #else
 
-HostKeyboardFocus::HostKeyboardFocus (juce::Component& f, bool) : face (f), active (false) {}
+HostKeyboardFocus::HostKeyboardFocus (juce::Component& f, bool) : face (f), active (false)
+{}
 HostKeyboardFocus::~HostKeyboardFocus() = default;
 bool HostKeyboardFocus::isEmbedded() const { return false; }
 void HostKeyboardFocus::componentParentHierarchyChanged (juce::Component&) {}
