@@ -36,6 +36,12 @@ struct EmbeddedEditor
 
     ::Window faceWindow() const { return HostWindow::windowOf (*editor); }
 
+    void expectHostHasKeyboard (const char* when) const
+    {
+        EXPECT_EQ (host.focus(), host.id()) << when << ", the keyboard went to window " << host.focus()
+                                            << " (the face's is " << faceWindow() << ")";
+    }
+
     /** The window of the open menu, if any. */
     static juce::Component* openMenu (const juce::Component& face)
     {
@@ -60,7 +66,11 @@ struct EmbeddedEditor
         if (last == nullptr)
             return false;
 
-        host.click (*last);
+        // While the button is down on the item, the menu's window is there to take the keyboard.
+        host.pointTo (*last);
+        host.pressButton (true);
+        expectHostHasKeyboard ("with the button down on a menu item");
+        host.pressButton (false);
         return waitFor ([this] { return ! editor->presetBox.isPopupActive(); }, 3000);
     }
 
@@ -119,6 +129,7 @@ TEST (HostKeyboardFocus, OnScreenClicksOnTheEmbeddedFaceLeaveTheKeyboardWithTheH
               e.editor->presetBox.setSelectedId (0, juce::dontSendNotification);
               e.host.click (e.editor->presetBox);
               ASSERT_TRUE (waitFor ([&] { return EmbeddedEditor::openMenu (*e.editor) != nullptr; }, 3000)) << "no menu";
+              e.expectHostHasKeyboard ("with the menu open");
               EXPECT_TRUE (e.chooseLastMenuItem()) << "the menu stayed open";
           },
           [] (EmbeddedEditor& e, const Presses&) { return e.editor->presetBox.getSelectedId() != 0; } },
@@ -139,8 +150,7 @@ TEST (HostKeyboardFocus, OnScreenClicksOnTheEmbeddedFaceLeaveTheKeyboardWithTheH
         e.editor->removeMouseListener (&presses);
 
         EXPECT_TRUE (touch.reached (e, presses)) << "the face did not get the input";
-        EXPECT_EQ (e.host.focus(), e.host.id()) << "the keyboard went to window " << e.host.focus()
-                                                << " (the face's is " << e.faceWindow() << ")";
+        e.expectHostHasKeyboard ("afterwards");
     }
 }
 
