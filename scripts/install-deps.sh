@@ -18,6 +18,8 @@ packages=(
   libgl-dev
   # tests, benchmarks and a display for editor screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth scrot openbox x11-xserver-utils
+  # the on-screen tests click and type as a user would, through XTest
+  libxtst-dev
   # the embedded bold font
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded

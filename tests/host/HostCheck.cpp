@@ -14,6 +14,9 @@
 #include <random>
 #include <thread>
 
+// Last: Xlib's names would clash with JUCE's declarations above.
+#include "support/HostWindow.h"
+
 namespace
 {
 const char* const lv2Uri = JucePlugin_LV2URI;
@@ -445,4 +448,52 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
         EXPECT_EQ (editor->getHeight(), 380);
         EXPECT_TRUE (editor->isOnDesktop());
     }
+}
+
+// The built plug-in in a host's window: a drag on a knob turns the knob and leaves the
+// keyboard with the host. The host's editor (JUCE's, holding the plug-in's own window) sits in
+// a plain X window of the test's own, which holds the keyboard. Needs an X display.
+TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
+{
+    REQUIRE_X_DISPLAY();
+
+    testutil::HostWindow host;
+    ASSERT_TRUE (host.isOpen());
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    const auto& params = plugin->getParameters();
+    auto* const* found = std::find_if (params.begin(), params.end(), [] (auto* p) { return p->getName (100) == "Heat"; });
+    ASSERT_NE (found, params.end());
+    auto* heat = *found;
+    const auto heatBefore = heat->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0, host.parentHandle());
+    editor->setVisible (true);
+    testutil::runMessageLoop (500);
+    const auto editorWindow = testutil::HostWindow::windowOf (*editor);
+    ASSERT_NE (editorWindow, 0u);
+    ASSERT_TRUE (host.takeKeyboard());
+
+    // The Heat knob's middle, 286 + 93 and 122 + 93 pixels into the face, dragged up.
+    host.pointTo (editorWindow, { 379, 215 });
+    host.pressButton (true);
+    host.pointTo (editorWindow, { 379, 175 });
+    host.pressButton (false);
+
+    // JUCE's LV2 host hands the face's changes to the plug-in with the next block of audio.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE (testutil::waitFor ([&] {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        return heat->getValue() > heatBefore;
+    },
+                                    3000))
+        << "the knob did not turn";
+    testutil::runMessageLoop (300);
+    EXPECT_EQ (host.focus(), host.id()) << "the keyboard went to window " << host.focus();
 }
