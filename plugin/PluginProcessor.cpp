@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 #include "state/ParameterIds.h"
 
-#include "editor/PluginEditor.h"
 #include "presets/ProcessorPresetManager.h"
 #include "state/StateStream.h"
 
@@ -82,11 +81,6 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     if (tree.isValid())
         parameters->replaceState (tree);
-}
-
-juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
-{
-    return new GuipluginAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
