@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 #include "state/ParameterIds.h"
 
-#include "editor/PluginEditor.h"
 #include "presets/ProcessorPresetManager.h"
 #include "state/StateStream.h"
 
@@ -90,11 +89,6 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (presetManager != nullptr)
         keepTheStoredMark.emplace (*presetManager->modifiedMark);
     parameters->replaceState (tree);
-}
-
-juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
-{
-    return presetManager != nullptr ? new GuipluginAudioProcessorEditor (*this) : nullptr;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

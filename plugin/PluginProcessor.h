@@ -65,8 +65,10 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
+    /** Defined in plugin/face/: the editor in the plug-in and the programs that show it, none
+        in programs that only process audio (which then carry none of the face's pictures). */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return presetManager != nullptr; }
+    bool hasEditor() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -24,6 +24,8 @@ packages=(
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
+  # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports
+  libebur128-dev
   # speech for measuring the factory presets (scripts/measure-presets.sh)
   espeak-ng
   # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host) and Ardour 7

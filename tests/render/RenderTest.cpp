@@ -370,6 +370,89 @@ TEST_F (Render, ListingTheParametersWritesNothing)
     EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
 }
 
+TEST_F (Render, SummaryGivesTheLoudnessOfKnownSignals)
+{
+    // BS.1770: L = -0.691 + 10 log10 (sum over channels of G * z), G = 1 for left and right, z the
+    // mean square after K-weighting. The K-weighting's gain at 1 kHz is +0.691 dB, which the
+    // offset cancels. A 1 kHz sine of amplitude 0.1 (-20 dBFS) has z = 0.1^2 / 2 = 0.005 in each
+    // channel that carries it: in both channels 10 log10 (0.01) = -20.00 LUFS; in one channel (or a
+    // mono file) 10 log10 (0.005) = -23.01 LUFS. A steady tone has no loudness range (0 LU), and its
+    // true peak is its amplitude, -20.0 dBTP. Silence has no loudness (every block is gated away).
+    struct Case
+    {
+        const char* name;
+        int channels;
+        bool rightToo;
+        float amplitude;
+        double integrated; // LUFS
+        double truePeak;   // dBTP
+    };
+    const Case cases[] = {
+        { "stereo sine, both channels", 2, true, 0.1f, -20.00, -20.0 },
+        { "stereo sine, left only", 2, false, 0.1f, -23.01, -20.0 },
+        { "mono sine", 1, false, 0.1f, -23.01, -20.0 },
+        { "silence", 2, true, 0.0f, -HUGE_VAL, -HUGE_VAL },
+    };
+
+    struct Reading
+    {
+        juce::String integrated;
+        double range = -1.0, truePeak = 0.0;
+    };
+    auto reading = [] (const std::string& summary, const juce::String& side) {
+        Reading r;
+        // "  input   loudness X LUFS   range Y LU   true peak Z dBTP"
+        for (const auto& line : juce::StringArray::fromLines (juce::String (summary)))
+        {
+            auto tokens = juce::StringArray::fromTokens (line, false);
+            tokens.removeEmptyStrings();
+            if (tokens.size() == 11 && tokens[0] == side && tokens[1] == "loudness")
+            {
+                r.integrated = tokens[2];
+                r.range = tokens[5].getDoubleValue();
+                r.truePeak = tokens[9] == "-inf" ? -HUGE_VAL : tokens[9].getDoubleValue();
+            }
+        }
+        return r;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double rate = 48000.0;
+        juce::AudioBuffer<float> tone (c.channels, (int) (5 * rate));
+        tone.clear();
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+        {
+            const auto x = c.amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
+            for (int ch = 0; ch < (c.rightToo ? c.channels : 1); ++ch)
+                tone.setSample (ch, i, x);
+        }
+        const auto in = writeWav ("tone.wav", tone, rate);
+
+        // Wet/Dry at 0 passes the input through, so the output reads the same.
+        const auto r = run ({ in.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "knob1=0", "--float" });
+        ASSERT_EQ (r.code, 0) << r.err;
+
+        for (auto side : { "input", "output" })
+        {
+            SCOPED_TRACE (side);
+            const auto got = reading (r.out, side);
+            if (! std::isfinite (c.integrated))
+            {
+                EXPECT_EQ (got.integrated, "-inf") << r.out;
+                EXPECT_EQ (got.truePeak, -HUGE_VAL) << r.out;
+            }
+            else
+            {
+                EXPECT_NEAR (got.integrated.getDoubleValue(), c.integrated, 0.1) << r.out;
+                EXPECT_NEAR (got.truePeak, c.truePeak, 0.1) << r.out;
+            }
+            EXPECT_NEAR (got.range, 0.0, 0.1) << r.out;
+        }
+    }
+}
+
 TEST_F (Render, OutputTypeFollowsTheExtension)
 {
     const auto input = noise (2, 4800);
@@ -438,7 +521,8 @@ TEST_F (Render, BatchGivesTheSameFilesAsSingleRenders)
     }
 
     EXPECT_EQ (namesIn (outDir), names) << "only the outputs, no temporaries";
-    for (auto* heading : { "file", "length", "peak in", "peak out", "deepest GR", "time", "4 of 4 files rendered" })
+    for (auto* heading : { "file", "length", "in LUFS", "out LUFS", "in LRA", "out LRA", "in dBTP", "out dBTP", "deepest GR", "time",
+                           "4 of 4 files rendered" })
         EXPECT_NE (r.out.find (heading), std::string::npos) << std::string (heading) + " in\n" + r.out;
 }
 

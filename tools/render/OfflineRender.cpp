@@ -94,6 +94,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
     juce::AudioBuffer<float> buffer (numChannels, block);
     juce::int64 skipped = 0;
+    LoudnessMeter inputLoudness (numChannels, sampleRate), outputLoudness (numChannels, sampleRate);
 
     for (juce::int64 position = 0; position < total; position += block)
     {
@@ -104,6 +105,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         RenderStats::Point point { 0.0f, 0.0f, 0.0f };
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
         measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
+        inputLoudness.add (piece, 0, realInput);
         stats.inputSamples += realInput;
 
         processor.processBlock (piece, midi);
@@ -119,6 +121,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         {
             juce::AudioBuffer<float> kept (piece.getArrayOfWritePointers(), numChannels, drop, keep);
             measure (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
+            outputLoudness.add (kept, 0, keep);
             stats.outputSamples += keep;
 
             if (! sink.write (kept, keep))
@@ -134,6 +137,8 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
             options.progress ((double) (position + n) / (double) std::max<juce::int64> (1, total));
     }
 
+    stats.inputLoudness = inputLoudness.result();
+    stats.outputLoudness = outputLoudness.result();
     processor.releaseResources();
     return true;
 }

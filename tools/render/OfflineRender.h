@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Loudness.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -7,10 +9,11 @@
 
 class GuipluginAudioProcessor;
 
-/** What one render measured: levels, the VCA's gain reduction and the latency handled. */
+/** What one render measured: levels, loudness, the VCA's gain reduction and the latency handled. */
 struct RenderStats
 {
-    float inputPeak = 0.0f, outputPeak = 0.0f;
+    float inputPeak = 0.0f, outputPeak = 0.0f; // sample peaks
+    Loudness inputLoudness, outputLoudness;
     double inputSumSquares = 0.0, outputSumSquares = 0.0;
     juce::int64 inputSamples = 0, outputSamples = 0; // per channel
     float deepestGainReduction = 0.0f;               // dB, 0 or below

@@ -346,6 +346,10 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
             << "  input   peak " << decibels (stats.inputPeak) << "   RMS " << decibels (stats.inputRms()) << "\n"
             << "  output  peak " << decibels (stats.outputPeak) << "   RMS " << decibels (stats.outputRms()) << "\n"
+            << "  input   loudness " << stats.inputLoudness.integratedText() << " LUFS   range "
+            << stats.inputLoudness.rangeText() << " LU   true peak " << stats.inputLoudness.truePeakText() << " dBTP\n"
+            << "  output  loudness " << stats.outputLoudness.integratedText() << " LUFS   range "
+            << stats.outputLoudness.rangeText() << " LU   true peak " << stats.outputLoudness.truePeakText() << " dBTP\n"
             << "  deepest VCA gain reduction " << juce::String (stats.deepestGainReduction, 1) << " dB\n"
             << "  latency " << stats.latencySamples << " samples"
             << (stats.latencyCompensated ? " (compensated)" : " (not compensated)") << "\n";
