@@ -38,8 +38,8 @@ extern "C"
 {
 int glibcMutexLock (pthread_mutex_t*);
 int glibcMutexTryLock (pthread_mutex_t*);
-__asm__ (".symver glibcMutexLock,__pthread_mutex_lock@GLIBC_2.2.5");
-__asm__ (".symver glibcMutexTryLock,__pthread_mutex_trylock@GLIBC_2.2.5");
+__asm__(".symver glibcMutexLock,__pthread_mutex_lock@GLIBC_2.2.5");
+__asm__(".symver glibcMutexTryLock,__pthread_mutex_trylock@GLIBC_2.2.5");
 ssize_t __write (int, const void*, size_t);
 
 int pthread_mutex_lock (pthread_mutex_t* mutex)
