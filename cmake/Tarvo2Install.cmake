@@ -7,12 +7,16 @@ include(GNUInstallDirs)
 set(TARVO2_VST3_INSTALL_DIR "lib/vst3" CACHE STRING "VST3 bundle folder, relative to the prefix")
 set(TARVO2_LV2_INSTALL_DIR "lib/lv2" CACHE STRING "LV2 bundle folder, relative to the prefix")
 
-# cmake would create a missing prefix and fail deep inside a copy on a read-only one; say what is
-# wrong in one line instead. A DESTDIR staging folder (packaging) is created as usual.
+# A missing prefix is created, as every build system users know does (`--prefix ~/opt/tarvo2`);
+# a prefix that cannot be created or written fails with one clear line instead of deep inside a
+# copy. A DESTDIR staging folder (packaging) is created as usual.
 install(CODE [[
     if("$ENV{DESTDIR}" STREQUAL "" AND NOT CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
         if(NOT IS_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
-            message(FATAL_ERROR "tarvo2: install prefix ${CMAKE_INSTALL_PREFIX} does not exist")
+            execute_process(COMMAND mkdir -p "${CMAKE_INSTALL_PREFIX}" RESULT_VARIABLE not_created OUTPUT_QUIET ERROR_QUIET)
+            if(not_created)
+                message(FATAL_ERROR "tarvo2: install prefix ${CMAKE_INSTALL_PREFIX} cannot be created")
+            endif()
         endif()
         execute_process(COMMAND test -w "${CMAKE_INSTALL_PREFIX}" RESULT_VARIABLE not_writable)
         if(not_writable)

@@ -1,9 +1,10 @@
 #include "PluginProcessor.h"
 #include "state/ParameterIds.h"
 
-#include "editor/PluginEditor.h"
 #include "presets/ProcessorPresetManager.h"
 #include "state/StateStream.h"
+
+#include <optional>
 
 namespace
 {
@@ -14,7 +15,7 @@ juce::File presetFolder()
 }
 } // namespace
 
-GuipluginAudioProcessor::GuipluginAudioProcessor()
+GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -44,7 +45,8 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
     raw.power = parameters->getRawParameterValue (Params::power);
     raw.oversampling = parameters->getRawParameterValue (Params::oversampling);
 
-    presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
+    if (presets == Presets::userFolder)
+        presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -80,13 +82,13 @@ void GuipluginAudioProcessor::setStateInformation (const void* data, int sizeInB
     auto tree = readStateStream (data, static_cast<size_t> (sizeInBytes), problem);
     const juce::ScopedLock stateAccess (stateLock);
 
-    if (tree.isValid())
-        parameters->replaceState (tree);
-}
+    if (! tree.isValid())
+        return;
 
-juce::AudioProcessorEditor* GuipluginAudioProcessor::createEditor()
-{
-    return new GuipluginAudioProcessorEditor (*this);
+    std::optional<ModifiedMark::Pause> keepTheStoredMark;
+    if (presetManager != nullptr)
+        keepTheStoredMark.emplace (*presetManager->modifiedMark);
+    parameters->replaceState (tree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -13,6 +13,7 @@
 #include "engine/LevelMeters.h"
 #include "engine/PublishedReduction.h"
 #include "engine/WidthLanes.h"
+#include "LatencyReport.h"
 #include "state/ParameterIds.h"
 
 #include <array>
@@ -33,7 +34,16 @@ public:
         std::atomic<float> primary { 0.0f };
     };
 
-    GuipluginAudioProcessor();
+    /** Where the instance keeps its presets: the user's preset folder (made, with the
+        default and factory presets, when missing), or none, for a tool that only reads the
+        parameters and must write nothing; such an instance has no editor. */
+    enum class Presets
+    {
+        userFolder,
+        none
+    };
+
+    explicit GuipluginAudioProcessor (Presets presets = Presets::userFolder);
     ~GuipluginAudioProcessor() override;
 
     const juce::String getName() const override { return "Tarvo2"; }
@@ -56,8 +66,10 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
+    /** Defined in plugin/face/: the editor in the plug-in and the programs that show it, none
+        in programs that only process audio (which then carry none of the face's pictures). */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -161,11 +173,13 @@ private:
     };
 
     /** Puts the oversampler of the given choice in place and starts the engine afresh at its
-        rate: the oversampler, every filter, compressor, gain and meter state is cleared and
-        the new latency reported. Allocates nothing once prepareToPlay has run. */
+        rate: the oversampler, every filter, compressor, gain and meter state is cleared, and
+        engineLatency is the new latency, for the caller to report. Allocates nothing once
+        prepareToPlay has run. */
     void startOversampling (int index);
 
-    /** Switches to the "os" choice when it changed; prepares first if the host did not. */
+    /** Switches to the "os" choice when it changed, leaving the new latency to latencyReport;
+        prepares first if the host did not. */
     void followOversamplingChoice (int numSamples);
 
     BlockSettings readSettings() const noexcept;
@@ -227,6 +241,11 @@ private:
     int preparedChannels = 0;
 
     BypassDelay bypassDelay;
+
+    /** The current choice's latency in host samples, as the engine has it; the host learns it
+        through latencyReport, a moment later when it changes during playback. */
+    int engineLatency = 0;
+    LatencyReport latencyReport { *this };
 
     struct ParameterValues
     {

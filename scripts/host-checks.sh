@@ -32,6 +32,8 @@ share/doc/tarvo2/copyright
 share/icons/hicolor/scalable/apps/tarvo2.svg"
 
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
+# Whether the last command's output in $work/out holds the text; cmake wraps long messages.
+said() { tr -s ' \n' '  ' < "$work/out" | grep -qF "$1"; }
 same_files() { [ "$(files_under "$1")" = "$expected_files" ] || { diff <(files_under "$1") <(echo "$expected_files") >&2; fail "$2"; }; }
 
 step "install rules"
@@ -40,14 +42,19 @@ same_files "$work/destdir/usr" "cmake --install with DESTDIR put other files tha
 mkdir "$work/prefix"
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 same_files "$work/prefix" "cmake --install --prefix put other files than expected"
-if cmake --install "$build" --prefix "$work/missing" > "$work/out" 2>&1; then fail "an install into a missing prefix succeeded"; fi
-grep -q "tarvo2: install prefix $work/missing does not exist" "$work/out" || fail "no clear message for a missing prefix"
+cmake --install "$build" --prefix "$work/missing/opt/tarvo2" > /dev/null || fail "an install into a missing prefix failed"
+same_files "$work/missing/opt/tarvo2" "cmake --install into a missing prefix put other files than expected"
+touch "$work/plain-file"
+if cmake --install "$build" --prefix "$work/plain-file/tarvo2" > "$work/out" 2>&1; then fail "an install under a plain file succeeded"; fi
+said "tarvo2: install prefix $work/plain-file/tarvo2 cannot be created" || fail "no clear message for a prefix that cannot be created"
 mkdir -m 555 "$work/readonly"
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 if "${as_user[@]}" test -r "$build/cmake_install.cmake"; then
     if "${as_user[@]}" cmake --install "$build" --prefix "$work/readonly" > "$work/out" 2>&1; then fail "an install into a read-only prefix succeeded"; fi
     grep -q "tarvo2: install prefix $work/readonly is not writable" "$work/out" || fail "no clear message for a read-only prefix"
+    if "${as_user[@]}" cmake --install "$build" --prefix "$work/readonly/tarvo2" > "$work/out" 2>&1; then fail "an install under a read-only folder succeeded"; fi
+    said "tarvo2: install prefix $work/readonly/tarvo2 cannot be created" || fail "no clear message for a prefix under a read-only folder"
 else
     echo "(read-only prefix: the build folder is not readable by an unprivileged user; not checked)"
 fi

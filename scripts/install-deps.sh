@@ -18,10 +18,14 @@ packages=(
   libgl-dev
   # tests, benchmarks and a display for editor screenshots
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth scrot openbox x11-xserver-utils
+  # the on-screen tests click and type as a user would, through XTest
+  libxtst-dev
   # the embedded bold font
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
+  # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports
+  libebur128-dev
   # speech for measuring the factory presets (scripts/measure-presets.sh)
   espeak-ng
   # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host) and Ardour 7

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders program material through every factory preset and prints a Markdown table of what
-# each does: RMS (loudness) change, peak change and the deepest gain reduction of the VCA (Pop),
-# the FET (Crush) and both together, all as tarvo2-render measures them. Material: the renderer's built-in demo (drums and bass) for all,
+# each does: loudness change (integrated, EBU R128), true-peak change and the deepest gain
+# reduction of the VCA (Pop), the FET (Crush) and both together, all as tarvo2-render measures
+# them. Material: the renderer's built-in demo (drums and bass) for all,
 # speech from espeak-ng for the vocal preset and a synthesised bass line for the bass preset.
 # Usage: scripts/measure-presets.sh [path/to/tarvo2-render]   (build it first)
 set -euo pipefail
@@ -10,10 +11,11 @@ render="${1:-$root/build/bin/tarvo2-render}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A fresh home: the first instance writes the preset folder with its Factory presets.
+# A fresh home: the first instance that renders writes the preset folder with its Factory
+# presets (listing the parameters writes nothing).
 export HOME="$work/home"
 mkdir -p "$HOME"
-"$render" --list-params > /dev/null
+"$render" "$work/first.wav" --quiet
 factory="$HOME/.config/Norvale/Presets/Tarvo2/Factory"
 
 espeak-ng -v en-us -s 150 -w "$work/speech.wav" \
@@ -37,19 +39,20 @@ with wave.open(sys.argv[1], 'wb') as w:
     w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate); w.writeframes(bytes(frames))
 PY
 
-# "input peak" and "output peak" lines give peak and RMS; the gain-reduction line its depth.
+# The "input loudness" and "output loudness" lines give integrated loudness (LUFS) and true peak
+# (dBTP); the gain-reduction line its depth.
 measure() {   # preset-name material-label [input]
   local out
   out="$("$render" ${3:+"$3"} "$work/out.wav" --preset "$factory/$1.rcp")"
   echo "$out" | awk -v preset="$1" -v material="$2" '
     function db(s) { return s == "-inf" ? -200 : s + 0 }
-    /input   peak/  { ip = db($3); ir = db($6) }
-    /output  peak/  { op = db($3); or = db($6) }
+    /input   loudness/  { il = db($3); ip = db($10) }
+    /output  loudness/  { ol = db($3); op = db($10) }
     /gain reduction/ { vca = $6; fet = $10; total = $13 }
-    END { printf "| %s | %s | %+.1f dB | %+.1f dB | %.1f dB | %.1f dB | %.1f dB |\n", preset, material, or - ir, op - ip, vca, fet, total }'
+    END { printf "| %s | %s | %+.1f LU | %+.1f dB | %.1f dB | %.1f dB | %.1f dB |\n", preset, material, ol - il, op - ip, vca, fet, total }'
 }
 
-echo "| Preset | Material | RMS change | Peak change | Deepest GR: VCA (Pop) | FET (Crush) | total |"
+echo "| Preset | Material | Loudness change | True-peak change | Deepest GR: VCA (Pop) | FET (Crush) | total |"
 echo "|---|---|---|---|---|---|---|"
 for preset in "Drum Bus Glue" "Vocal Presence" "Bass Weight" "Parallel Smash" \
               "Master Bus Polish" "Lo-Fi Crush" "Wide Pad" "Clean Level Trim"; do

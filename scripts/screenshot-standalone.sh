@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Opens the built Standalone app on a virtual X display and takes a screenshot of it.
+# Opens the built Standalone app on a virtual X display and takes a screenshot once it shows
+# the editor's face (checked by its colours at fixed points, scripts/find-face.py).
 # Usage: scripts/screenshot-standalone.sh STANDALONE_BINARY OUT.png
 set -euo pipefail
 app="$1"
@@ -16,7 +17,7 @@ trap '[ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true' EXIT
 # A throw-away HOME keeps the app's settings and presets away from the user's.
 HOME="$(mktemp -d)" "$app" > /dev/null 2>&1 &
 app_pid=$!
-# Wait until the window shows the face: an empty display compresses to a few kilobytes.
+# Wait until the screen shows the face: its known colours at fixed points (find-face.py).
 for _ in $(seq 30); do
     sleep 1
     if ! kill -0 "$app_pid" 2> /dev/null; then
@@ -24,13 +25,13 @@ for _ in $(seq 30); do
         exit 1
     fi
     scrot -o "$out"
-    if [ "$(stat -c %s "$out")" -ge 50000 ]; then
-        sleep 1   # let the first paint finish
-        scrot -o "$out"
-        echo "screenshot of the Standalone app: $out"
+    if where="$(/usr/bin/python3 "$(dirname "$0")/find-face.py" "$out" 2> "$out.why")"; then
+        rm -f "$out.why"
+        echo "screenshot of the Standalone app: $out ($where)"
         exit 0
     fi
 done
 
-echo "the Standalone window never showed up in $out" >&2
+echo "the Standalone window never showed the face in $out: $(cat "$out.why")" >&2
+rm -f "$out.why"
 exit 1

@@ -3,6 +3,7 @@
 #include "editor/Buttons.h"
 #include "editor/CustomLookAndFeel.h"
 #include "editor/GainReductionMeter.h"
+#include "editor/HostKeyboardFocus.h"
 #include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
@@ -65,6 +66,10 @@ public:
 
     // Last, so it lets go of the knobs before they go. Drawn over the children, not one of them.
     ValueBubble valueBubble { *this };
+
+    // Inside a host's window the face leaves the keyboard to the host, except while a text
+    // field is open. Last, so it gives the keyboard back before the face's children go.
+    HostKeyboardFocus hostKeyboardFocus { *this, audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
 
 private:
     void powerChanged();

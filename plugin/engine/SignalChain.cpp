@@ -242,6 +242,7 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     bypassDelay.prepare (preparedChannels, longestLatency);
 
     startOversampling (juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load())));
+    latencyReport.reportNow (engineLatency);
 }
 
 void GuipluginAudioProcessor::startOversampling (int index)
@@ -251,7 +252,7 @@ void GuipluginAudioProcessor::startOversampling (int index)
     mainOversampler->reset();
 
     currentOversamplingIndex = index;
-    setLatencySamples (static_cast<int> (mainOversampler->getLatencyInSamples()));
+    engineLatency = static_cast<int> (mainOversampler->getLatencyInSamples());
 
     const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostSampleRate);
 
@@ -289,7 +290,10 @@ void GuipluginAudioProcessor::followOversamplingChoice (int numSamples)
     const int wantedIndex = juce::jlimit (0, 3, juce::roundToInt (raw.oversampling->load()));
 
     if (wantedIndex != currentOversamplingIndex)
+    {
         startOversampling (wantedIndex);
+        latencyReport.report (engineLatency);
+    }
 }
 
 void GuipluginAudioProcessor::releaseResources()
@@ -393,7 +397,7 @@ void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
         buffer.clear (ch, 0, buffer.getNumSamples());
 
     followOversamplingChoice (buffer.getNumSamples());
-    bypassDelay.process (buffer, getLatencySamples());
+    bypassDelay.process (buffer, engineLatency);
     publishNoReduction();
 }
 

@@ -133,17 +133,11 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
+    // Parameter changes set the modified mark on the processor's side (ModifiedMark), with or
+    // without this box; it only shows the preset properties, which are only ever written on
+    // the message thread.
     if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // A host's save mirrors pending parameter values into the tree on its own thread.
-        // The preset properties are only ever written on the message thread.
-        if (property != presetManager.currentPresetId && property != presetManager.presetModifiedId)
-        {
-            parametersChangedElsewhere = true;
-            catchUp.triggerAsyncUpdate();
-        }
         return;
-    }
 
     if (isLoadingPreset)
         return;
@@ -160,18 +154,12 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
         else
             setText (currentPresetValue.toString(), juce::sendNotificationAsync);
     }
-    else if (! isMarkedModified())
-    {
-        presetModifiedValue = true;
-    }
 }
 
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        // Changes noted before the restore belonged to the tree it replaced.
-        parametersChangedElsewhere = false;
         treeReplacedElsewhere = true;
         catchUp.triggerAsyncUpdate();
         return;
@@ -196,9 +184,6 @@ void PresetBox::catchUpWithTree()
         updateValueRefs();
         showCurrentPreset();
     }
-
-    if (parametersChangedElsewhere.exchange (false) && ! isMarkedModified())
-        presetModifiedValue = true;
 }
 
 void PresetBox::loadSelectedPreset()

@@ -66,7 +66,6 @@ private:
 
     // What the tree reported on another thread, for the message thread to catch up on.
     std::atomic<bool> treeReplacedElsewhere { false };
-    std::atomic<bool> parametersChangedElsewhere { false };
 
     /** Runs catchUpWithTree on the message thread; goes first, so nothing pending outlives the box. */
     struct CatchUp : juce::AsyncUpdater

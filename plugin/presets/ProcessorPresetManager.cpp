@@ -63,6 +63,10 @@ ProcessorPresetManager::ProcessorPresetManager (GuipluginAudioProcessor& owner,
     auto tree = parameters->state;
     tree.setProperty (currentPresetId, "Default", nullptr);
     tree.setProperty (presetModifiedId, false, nullptr);
+    // The parameter state writes every value into the tree the first time its timer runs;
+    // done here, that first write is no change for the mark to see.
+    parameters->copyState();
+    modifiedMark = std::make_unique<ModifiedMark> (parameters->state, presetModifiedId, currentPresetId, processor.stateLock);
 
     const auto defaultFile = presetDirectory.getChildFile ("Default" + presetExtension);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "presets/FileQuestion.h"
+#include "presets/ModifiedMark.h"
 
 class GuipluginAudioProcessor;
 
@@ -47,6 +48,9 @@ public:
 
     /** How this manager, and the preset box on it, ask the user for files. */
     FileAsker askForFile = defaultFileAsker();
+
+    /** Sets the modified mark when a parameter changes, with or without an editor. */
+    std::unique_ptr<ModifiedMark> modifiedMark;
 
 private:
     void writePreset (juce::ValueTree::Listener* excludedListener, const juce::File& file);

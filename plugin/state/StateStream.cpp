@@ -87,6 +87,45 @@ private:
                 return false;
 
         length = pos - start - 1;
+        return isUtf8 (data + start, length);
+    }
+
+    // Strict UTF-8: no stray or missing continuation bytes, no overlong forms, surrogates or
+    // code points above U+10FFFF. JUCE keeps such text as it is but measures it as decoded,
+    // so a tree holding it would be saved as a stream that no longer reads back.
+    static bool isUtf8 (const std::uint8_t* text, std::size_t length) noexcept
+    {
+        constexpr std::uint32_t smallest[] = { 0, 0x80, 0x800, 0x10000 }; // by continuation bytes
+
+        for (std::size_t i = 0; i < length;)
+        {
+            const std::uint8_t lead = text[i++];
+
+            if (lead < 0x80)
+                continue;
+
+            const int extra = lead >= 0xf8 ? -1 : lead >= 0xf0 ? 3
+                                              : lead >= 0xe0   ? 2
+                                              : lead >= 0xc0   ? 1
+                                                               : -1;
+
+            if (extra < 0 || static_cast<std::size_t> (extra) > length - i)
+                return false;
+
+            std::uint32_t codePoint = lead & (0x3fu >> extra);
+
+            for (int k = 0; k < extra; ++k, ++i)
+            {
+                if ((text[i] & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (text[i] & 0x3fu);
+            }
+
+            if (codePoint < smallest[extra] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+        }
+
         return true;
     }
 
@@ -160,6 +199,13 @@ private:
                 return pos - start == static_cast<std::size_t> (numBytes);
             }
             case markerString:
+            {
+                // The text, which ends at its first zero byte, then its zero.
+                std::size_t length = 0;
+                while (length < payload && pos + length < size && data[pos + length] != 0)
+                    ++length;
+                return isUtf8 (data + pos, length) && skip (payload);
+            }
             case markerBinary:
             default: return skip (payload);
         }

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 /** True when the bytes hold one complete tree in JUCE's ValueTree binary layout: every
-    count, string and value record lies inside the bytes, nesting stays shallow, and the
-    root has a type. Bytes after the tree are allowed.
+    count, string and value record lies inside the bytes, every name and text is valid UTF-8,
+    nesting stays shallow, and the root has a type. Bytes after the tree are allowed.
 
     JUCE's own reader trusts the counts it reads (it reserves storage for them and recurses
     without limit) and silently returns half a tree from truncated bytes. Checking first

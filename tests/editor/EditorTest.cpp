@@ -231,15 +231,27 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
         strip.value.store (value);
         return strip.createComponentSnapshot (strip.getLocalBounds());
     };
+    // The expected picture: the strip's frame drawn straight over the bar, whatever level
+    // would choose it.
+    auto frameImage = [&] (FilmStripComponent& strip, int frame) {
+        juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+        juce::Graphics g (image);
+        strip.filmStrip.drawFrame (g, frame, strip.getLocalBounds());
+        return image;
+    };
     auto same = [] (const juce::Image& a, const juce::Image& b) {
+        if (a.getBounds() != b.getBounds())
+            return false;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
         return true;
     };
-    auto frameImage = [&] (FilmStripComponent& strip, int frame) { return snapshotAt (strip, ((float) frame + 0.5f) / 15.0f); };
 
+    // Frame = trunc (15 × level) for levels from 0, the full bar (14) from 14/15 upward, the
+    // empty one below 0. Worked out by hand: 15 × 0.06 = 0.9, 15 × 0.07 = 1.05, 15 × 0.33 = 4.95,
+    // 15 × 0.5 = 7.5, 15 × 0.85 = 12.75, 15 × 0.93 = 13.95, 15 × 0.95 = 14.25.
     struct Case
     {
         bool left;
@@ -247,8 +259,12 @@ TEST_F (EditorFixture, MeterShowsTheFrameOfEachLevel)
         int frame;
     };
     // clang-format off
-    const Case cases[] = { { true, 0.0f, 0 }, { false, 0.0f, 0 }, { true, 0.5f, 7 }, { false, 0.2f, 3 },
-                           { true, 1.3f, 14 }, { true, 0.95f, 14 }, { false, 1.3f, 14 } };
+    const Case cases[] = {
+        { true, 0.0f, 0 },   { false, 0.0f, 0 },  { true, -0.5f, 0 },  { true, 0.06f, 0 },
+        { false, 0.07f, 1 }, { false, 0.2f, 3 },  { true, 0.33f, 4 },  { true, 0.34f, 5 },
+        { true, 0.5f, 7 },   { false, 0.55f, 8 }, { true, 0.85f, 12 }, { false, 0.93f, 13 },
+        { true, 0.95f, 14 }, { true, 1.0f, 14 },  { true, 1.3f, 14 },  { false, 1.3f, 14 },
+    };
     // clang-format on
 
     for (const auto& c : cases)

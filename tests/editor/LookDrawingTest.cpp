@@ -359,11 +359,10 @@ TEST (LookFilmStripComponent, RepaintsOnlyForAnotherFrameAndAtMostOncePerInterva
 }
 
 // On screen nothing calls checkValue() but the window's frame callback: a level that moves
-// must reach the screen by itself. Needs an X display (CTest runs it on a virtual one).
+// must reach the screen by itself. Needs an X display (the test run gives it a virtual one).
 TEST (LookFilmStripComponent, OnScreenFollowsTheLevelByItself)
 {
-    if (! hasRealDisplay())
-        GTEST_SKIP() << "no X display";
+    REQUIRE_X_DISPLAY();
 
     /** Counts the pictures it paints and remembers the frame of the last one. */
     struct Counted : FilmStripComponent
@@ -392,11 +391,15 @@ TEST (LookFilmStripComponent, OnScreenFollowsTheLevelByItself)
     level = 0.9f;
     EXPECT_TRUE (testutil::waitFor ([&strip] { return strip.lastFrame == 13; }));
 
-    // A level that stays put costs no more pictures of the meter's own: a meter repainting on
-    // every frame would paint about nine times here. The window system may still ask for one
-    // (an expose while the window settles on a busy machine).
+    // A level that stays put costs no more pictures of the meter's own. Counted over the
+    // display's frames, which drive the meter's checks, however slowly they come on a busy
+    // machine: a meter repainting at every check it may (once per 33 ms, every second frame
+    // at 60 Hz) would paint about 15 times in 30 frames. The window system may still ask for
+    // one (an expose while the window settles).
+    int frames = 0;
+    const juce::VBlankAttachment frameCounter (&strip, [&frames] { ++frames; });
     const int paintsAtRest = strip.paints;
-    testutil::runMessageLoop (300);
+    ASSERT_TRUE (testutil::waitFor ([&frames] { return frames >= 30; }));
     EXPECT_LE (strip.paints, paintsAtRest + 1);
 
     strip.removeFromDesktop();

@@ -44,10 +44,14 @@ TEST (StereoLanes, LadderLanesEqualTheScalarLadderBitForBit)
         float* expected[] = { expectedLeft.data(), expectedRight.data() };
         scalar.process (input, expected, n);
 
+        // Every sample once, in order: a sample left out at the end of the block shows too.
+        int calls = 0;
         lanes.processStereoLanes (input, n, [&] (int i, StereoLanes y) {
+            ASSERT_EQ (i, calls++) << "block " << block;
             ASSERT_EQ (y[0], expectedLeft[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
             ASSERT_EQ (y[1], expectedRight[static_cast<size_t> (i)]) << "block " << block << ", sample " << i;
         });
+        ASSERT_EQ (calls, n) << "block " << block;
     }
 }
 

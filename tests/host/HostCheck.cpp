@@ -1,5 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's plug-in hosting classes, the code
 // path JUCE-based hosts take, and checks what a host sees.
+#include "allocation/AllocationCounter.h"
+#include "host/ThreadCalls.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 
@@ -10,6 +12,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <thread>
+
+// Last: Xlib's names would clash with JUCE's declarations above.
+#include "support/HostWindow.h"
 
 namespace
 {
@@ -325,6 +331,79 @@ TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
     }
 }
 
+// A host's audio thread is not its message thread. Switching "os" during playback may cost
+// that thread no more than any other parameter change (no extra lock, allocation or write:
+// the new latency goes to the host from the message thread), and the host still learns it.
+TEST_P (HostedPlugin, OversamplingChangeCostsTheAudioThreadNoMoreThanAnyOtherChange)
+{
+    constexpr int block = 256;
+    auto plugin = create (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, block);
+
+    juce::AudioProcessorParameter *heat = nullptr, *os = nullptr;
+    for (auto* p : plugin->getParameters())
+    {
+        if (p->getName (100) == "Heat")
+            heat = p;
+        if (p->getName (100) == "OverSampling")
+            os = p;
+    }
+    ASSERT_NE (heat, nullptr);
+    ASSERT_NE (os, nullptr);
+
+    struct Calls
+    {
+        long allocations, locks, writes;
+    };
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+    const auto processOnAudioThread = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.3f * std::sin (0.05f * (float) (blockIndex * block + i)));
+        ++blockIndex;
+
+        Calls calls {};
+        std::thread audio ([&] {
+            ThreadCalls::start();
+            AllocationCounter::start();
+            plugin->processBlock (buffer, midi);
+            calls.allocations = AllocationCounter::stop();
+            const auto counts = ThreadCalls::stop();
+            calls.locks = counts.locks;
+            calls.writes = counts.writes;
+        });
+        audio.join();
+        return calls;
+    };
+
+    for (int i = 0; i < 4; ++i)
+        processOnAudioThread();
+
+    heat->setValueNotifyingHost (0.6f);
+    const auto heatChange = processOnAudioThread();
+    processOnAudioThread();
+
+    os->setValueNotifyingHost (1.0f); // 8x
+    const auto osChange = processOnAudioThread();
+
+    EXPECT_LE (osChange.locks, heatChange.locks) << "after a Heat change " << heatChange.locks;
+    EXPECT_LE (osChange.writes, heatChange.writes) << "after a Heat change " << heatChange.writes;
+    EXPECT_LE (osChange.allocations, heatChange.allocations) << "after a Heat change " << heatChange.allocations;
+
+    // Playback goes on meanwhile: an LV2 host reads the latency from the plug-in's port as it runs.
+    EXPECT_TRUE (testutil::waitFor (
+        [&] {
+            processOnAudioThread();
+            return plugin->getLatencySamples() == 4;
+        },
+        2000))
+        << plugin->getLatencySamples();
+    plugin->releaseResources();
+}
+
 TEST_P (HostedPlugin, ManyInstancesComeAndGo)
 {
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> alive;
@@ -348,11 +427,10 @@ TEST_P (HostedPlugin, ManyInstancesComeAndGo)
     }
 }
 
-// Needs an X display (CTest runs it under xvfb-run); skipped without one.
-TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
+// Needs an X display (the test run gives it a virtual one).
+TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
 {
-    if (! hasRealDisplay())
-        GTEST_SKIP() << "no X display";
+    REQUIRE_X_DISPLAY();
 
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
@@ -370,4 +448,52 @@ TEST_P (HostedPlugin, EditorOpensAndClosesInAWindow)
         EXPECT_EQ (editor->getHeight(), 380);
         EXPECT_TRUE (editor->isOnDesktop());
     }
+}
+
+// The built plug-in in a host's window: a drag on a knob turns the knob and leaves the
+// keyboard with the host. The host's editor (JUCE's, holding the plug-in's own window) sits in
+// a plain X window of the test's own, which holds the keyboard. Needs an X display.
+TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
+{
+    REQUIRE_X_DISPLAY();
+
+    testutil::HostWindow host;
+    ASSERT_TRUE (host.isOpen());
+    auto plugin = create();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    const auto& params = plugin->getParameters();
+    auto* const* found = std::find_if (params.begin(), params.end(), [] (auto* p) { return p->getName (100) == "Heat"; });
+    ASSERT_NE (found, params.end());
+    auto* heat = *found;
+    const auto heatBefore = heat->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0, host.parentHandle());
+    editor->setVisible (true);
+    testutil::runMessageLoop (500);
+    const auto editorWindow = testutil::HostWindow::windowOf (*editor);
+    ASSERT_NE (editorWindow, 0u);
+    ASSERT_TRUE (host.takeKeyboard());
+
+    // The Heat knob's middle, 286 + 93 and 122 + 93 pixels into the face, dragged up.
+    host.pointTo (editorWindow, { 379, 215 });
+    host.pressButton (true);
+    host.pointTo (editorWindow, { 379, 175 });
+    host.pressButton (false);
+
+    // JUCE's LV2 host hands the face's changes to the plug-in with the next block of audio.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    EXPECT_TRUE (testutil::waitFor ([&] {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        return heat->getValue() > heatBefore;
+    },
+                                    3000))
+        << "the knob did not turn";
+    testutil::runMessageLoop (300);
+    EXPECT_EQ (host.focus(), host.id()) << "the keyboard went to window " << host.focus();
 }

@@ -28,7 +28,9 @@ juce::MemoryBlock presetBytes (const juce::String& name, float wetDry)
     // back the factory folder the fixture removed.
     source.presetManager->presetDirectory.getChildFile ("Factory").deleteRecursively();
     setReal (source, Params::wetDry, wetDry);
+    source.parameters->copyState(); // the change reaches the tree (and marks it) first
     source.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
+    source.parameters->state.setProperty ("Preset_Has_Been_Modified", false, nullptr); // as a saved preset
     return saveState (source);
 }
 
@@ -418,6 +420,30 @@ TEST_F (PresetBoxTest, HostRestoreRebindsTheBoxToTheNewTree)
     setReal (processor, Params::wetDry, 60.0f);
     EXPECT_TRUE (waitFor ([&] { return box.getText() == "B*"; }));
     EXPECT_TRUE (modified());
+}
+
+// Automation, a host's generic controls or a render change the sound with the editor closed;
+// the project must still come back showing the preset as modified.
+TEST_F (PresetBoxTest, AChangeMadeWithTheEditorClosedIsSavedWithTheMark)
+{
+    writePreset ("A", 25.0f);
+    {
+        PresetBox box (*processor.presetManager);
+        choose (box, "A");
+    }
+    ASSERT_EQ (name(), "A");
+    ASSERT_FALSE (modified());
+
+    setReal (processor, Params::wetDry, 60.0f); // through the host interface, no editor open
+    const auto saved = saveState (processor);
+    EXPECT_TRUE (modified());
+
+    GuipluginAudioProcessor reopened;
+    reopened.presetManager->presetDirectory.getChildFile ("Factory").deleteRecursively();
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    PresetBox box (*reopened.presetManager);
+    EXPECT_EQ (box.getText(), "A*");
+    EXPECT_NEAR (real (reopened, Params::wetDry), 60.0f, 1.0e-3f);
 }
 
 TEST_F (PresetBoxTest, SavingRightAfterAParameterChangeStoresAnUnmodifiedPreset)

@@ -1,5 +1,6 @@
 // Preset folder, default preset and saving. HOME is a temporary folder (TestMain.cpp).
 #include "support/PresetFolderFixture.h"
+#include "support/TestEnvironment.h"
 #include "state/ParameterIds.h"
 
 #include <csignal>
@@ -345,10 +346,11 @@ TEST (PresetFileQuestion, DefaultAskerCancelsAtOnceWithoutADisplay)
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectory);
 }
 
-TEST (PresetFileQuestion, DefaultAskerShowsJucesOwnWindowsWithoutAModalLoop)
+// Needs an X display (the test run gives it a virtual one).
+TEST (PresetFileQuestion, DefaultAskerShowsJucesOwnWindowsOnScreenWithoutAModalLoop)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
+    REQUIRE_X_DISPLAY();
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "zenity or kdialog would show the dialog and wait for a person";
 

@@ -4,6 +4,7 @@
 
 #include "RenderCommand.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace
@@ -114,36 +115,65 @@ TEST_F (Render, DryOnlyWithoutOversamplingReproducesTheInput)
     }
 }
 
-TEST_F (Render, OversampledRenderStaysAlignedWithTheInput)
+// A pulse goes in at sample 4002 and must come out there, for every oversampling choice,
+// whether the engine runs or the power switch passes the input through undelayed. The pulse
+// is a few samples wide: the oversampler delays the highest frequencies a little more than
+// the rest, so a one-sample click would show its largest sample one later than the sound.
+TEST_F (Render, OutputStaysAlignedWithTheInput)
 {
-    const auto input = clicks (2, 30000);
+    constexpr int at = 4002, halfWidth = 8;
+    juce::AudioBuffer<float> input (2, 12000);
+    input.clear();
+    for (int k = -halfWidth + 1; k < halfWidth; ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, at + k, 0.3f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) k / halfWidth)));
     const auto in = writeWav ("in.wav", input);
 
-    for (auto os : { "2x", "4x", "8x" })
+    struct Case
     {
-        SCOPED_TRACE (os);
-        const auto compensated = file ("c.wav"), raw = file ("r.wav");
-        const auto compensatedRun = run ({ in.getFullPathName(), compensated.getFullPathName(), "--set", "knob1=0",
-                                           "--set", juce::String ("os=") + os, "--float", "--quiet" });
-        ASSERT_EQ (compensatedRun.code, 0);
-        const auto rawRun = run ({ in.getFullPathName(), raw.getFullPathName(), "--set", "knob1=0",
-                                   "--set", juce::String ("os=") + os, "--float", "--quiet", "--no-latency-compensation" });
-        ASSERT_EQ (rawRun.code, 0);
+        const char* os;
+        bool power;
+        int uncompensatedAt; // the delay a host hears, to the nearest sample
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "off", false, at }, { "2x", false, at + 3 }, { "4x", false, at + 4 }, { "8x", false, at + 5 },
+        { "off", true, at },  { "2x", true, at },      { "4x", true, at },      { "8x", true, at },
+    };
+    // clang-format on
 
-        const auto c = readWav (compensated), u = readWav (raw);
-        ASSERT_EQ (c.getNumSamples(), input.getNumSamples());
-        ASSERT_EQ (u.getNumSamples(), input.getNumSamples());
+    auto loudest = [] (const juce::AudioBuffer<float>& b) {
+        int best = 0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
+                best = i;
+        return best;
+    };
 
-        // The click at 4002 must come out at 4002 when compensated, later when not.
-        auto loudest = [] (const juce::AudioBuffer<float>& b) {
-            int best = 3900;
-            for (int i = 3900; i < 4200; ++i)
-                if (std::abs (b.getSample (0, i)) > std::abs (b.getSample (0, best)))
-                    best = i;
-            return best;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("os ") + c.os + (c.power ? ", power on" : ", power off"));
+        const auto render = [&] (const juce::File& out, bool compensate) {
+            juce::StringArray args { in.getFullPathName(), out.getFullPathName(), "--set", "knob1=0",
+                                     "--set", juce::String ("os=") + c.os,
+                                     "--set", juce::String ("poweR power=") + (c.power ? "on" : "off"), "--float", "--quiet" };
+            if (! compensate)
+                args.add ("--no-latency-compensation");
+            return run (args).code;
         };
-        EXPECT_EQ (loudest (c), 4002);
-        EXPECT_GT (loudest (u), 4002);
+        const auto compensated = file ("c.wav"), raw = file ("r.wav");
+        ASSERT_EQ (render (compensated, true), 0);
+        ASSERT_EQ (render (raw, false), 0);
+
+        const auto aligned = readWav (compensated), heard = readWav (raw);
+        ASSERT_EQ (aligned.getNumSamples(), input.getNumSamples());
+        ASSERT_EQ (heard.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ (loudest (aligned), at);
+        EXPECT_EQ (loudest (heard), c.uncompensatedAt);
+        if (c.power)
+        {
+            EXPECT_EQ (maxDifference (input, aligned), 0.0f) << "passed through unchanged";
+        }
     }
 }
 
@@ -319,12 +349,109 @@ TEST_F (Render, DemoWritesAudioAPlotAndASummary)
     for (auto* line : { "input   peak", "output  peak", "deepest gain reduction  VCA (Pop) -", "FET (Crush) -", "total -", "latency 3 samples (compensated)" })
         EXPECT_NE (r.out.find (line), std::string::npos) << std::string (line) + " in\n" + r.out;
     EXPECT_EQ (r.out.find ("FET (Crush) -0.0 dB"), std::string::npos) << r.out; // both compressors at work
+}
+
+TEST_F (Render, ListingTheParametersWritesNothing)
+{
+    // An empty home of its own while the command runs: where a plug-in instance would make
+    // its preset folder.
+    const auto home = file ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::String previous = std::getenv ("HOME");
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
 
     const auto list = run ({ "--list-params" });
+    ::setenv ("HOME", previous.toRawUTF8(), 1);
+
     EXPECT_EQ (list.code, 0);
     EXPECT_EQ (std::count (list.out.begin(), list.out.end(), '\n'), 14);
     EXPECT_NE (list.out.find ("\"knob4\""), std::string::npos);
     EXPECT_NE (list.out.find ("off|2x|4x|8x"), std::string::npos);
+    EXPECT_EQ (home.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
+}
+
+TEST_F (Render, SummaryGivesTheLoudnessOfKnownSignals)
+{
+    // BS.1770: L = -0.691 + 10 log10 (sum over channels of G * z), G = 1 for left and right, z the
+    // mean square after K-weighting. The K-weighting's gain at 1 kHz is +0.691 dB, which the
+    // offset cancels. A 1 kHz sine of amplitude 0.1 (-20 dBFS) has z = 0.1^2 / 2 = 0.005 in each
+    // channel that carries it: in both channels 10 log10 (0.01) = -20.00 LUFS; in one channel (or a
+    // mono file) 10 log10 (0.005) = -23.01 LUFS. A steady tone has no loudness range (0 LU), and its
+    // true peak is its amplitude, -20.0 dBTP. Silence has no loudness (every block is gated away).
+    struct Case
+    {
+        const char* name;
+        int channels;
+        bool rightToo;
+        float amplitude;
+        double integrated; // LUFS
+        double truePeak;   // dBTP
+    };
+    const Case cases[] = {
+        { "stereo sine, both channels", 2, true, 0.1f, -20.00, -20.0 },
+        { "stereo sine, left only", 2, false, 0.1f, -23.01, -20.0 },
+        { "mono sine", 1, false, 0.1f, -23.01, -20.0 },
+        { "silence", 2, true, 0.0f, -HUGE_VAL, -HUGE_VAL },
+    };
+
+    struct Reading
+    {
+        juce::String integrated;
+        double range = -1.0, truePeak = 0.0;
+    };
+    auto reading = [] (const std::string& summary, const juce::String& side) {
+        Reading r;
+        // "  input   loudness X LUFS   range Y LU   true peak Z dBTP"
+        for (const auto& line : juce::StringArray::fromLines (juce::String (summary)))
+        {
+            auto tokens = juce::StringArray::fromTokens (line, false);
+            tokens.removeEmptyStrings();
+            if (tokens.size() == 11 && tokens[0] == side && tokens[1] == "loudness")
+            {
+                r.integrated = tokens[2];
+                r.range = tokens[5].getDoubleValue();
+                r.truePeak = tokens[9] == "-inf" ? -HUGE_VAL : tokens[9].getDoubleValue();
+            }
+        }
+        return r;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const double rate = 48000.0;
+        juce::AudioBuffer<float> tone (c.channels, (int) (5 * rate));
+        tone.clear();
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+        {
+            const auto x = c.amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate);
+            for (int ch = 0; ch < (c.rightToo ? c.channels : 1); ++ch)
+                tone.setSample (ch, i, x);
+        }
+        const auto in = writeWav ("tone.wav", tone, rate);
+
+        // Wet/Dry at 0 passes the input through, so the output reads the same.
+        const auto r = run ({ in.getFullPathName(), file ("out.wav").getFullPathName(), "--set", "knob1=0", "--float" });
+        ASSERT_EQ (r.code, 0) << r.err;
+
+        for (auto side : { "input", "output" })
+        {
+            SCOPED_TRACE (side);
+            const auto got = reading (r.out, side);
+            if (! std::isfinite (c.integrated))
+            {
+                EXPECT_EQ (got.integrated, "-inf") << r.out;
+                EXPECT_EQ (got.truePeak, -HUGE_VAL) << r.out;
+            }
+            else
+            {
+                EXPECT_NEAR (got.integrated.getDoubleValue(), c.integrated, 0.1) << r.out;
+                EXPECT_NEAR (got.truePeak, c.truePeak, 0.1) << r.out;
+            }
+            EXPECT_NEAR (got.range, 0.0, 0.1) << r.out;
+        }
+    }
 }
 
 TEST_F (Render, OutputTypeFollowsTheExtension)
@@ -395,7 +522,8 @@ TEST_F (Render, BatchGivesTheSameFilesAsSingleRenders)
     }
 
     EXPECT_EQ (namesIn (outDir), names) << "only the outputs, no temporaries";
-    for (auto* heading : { "file", "length", "peak in", "peak out", "GR VCA", "GR FET", "GR total", "time", "4 of 4 files rendered" })
+    for (auto* heading : { "file", "length", "in LUFS", "out LUFS", "in LRA", "out LRA", "in dBTP", "out dBTP", "GR VCA", "GR FET",
+                           "GR total", "time", "4 of 4 files rendered" })
         EXPECT_NE (r.out.find (heading), std::string::npos) << std::string (heading) + " in\n" + r.out;
 }
 

@@ -4,8 +4,10 @@
 #include "state/StateStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 
 using namespace testutil;
 
@@ -113,7 +115,9 @@ TEST (State, RoundTripIntoSecondInstance)
     // clang-format on
     for (auto [id, value] : settings)
         setReal (a, id, value);
-    a.parameters->state.setProperty ("Current_Selected_Preset", "Drums", nullptr);
+    // A name beyond ASCII, with characters of two, three and four bytes in UTF-8.
+    const auto name = juce::String (juce::CharPointer_UTF8 ("Dr\xc3\xbcms \xe2\x99\xab \xf0\x9d\x84\x9e"));
+    a.parameters->state.setProperty ("Current_Selected_Preset", name, nullptr);
     a.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
 
     // Saved straight after the changes, before any timer could mirror them into the tree.
@@ -128,7 +132,7 @@ TEST (State, RoundTripIntoSecondInstance)
         SCOPED_TRACE (ranged->getParameterID());
         EXPECT_EQ (real (b, ranged->getParameterID()), real (a, ranged->getParameterID()));
     }
-    EXPECT_EQ (b.parameters->state["Current_Selected_Preset"].toString(), "Drums");
+    EXPECT_EQ (b.parameters->state["Current_Selected_Preset"].toString(), name);
     EXPECT_EQ ((bool) b.parameters->state["Preset_Has_Been_Modified"], true);
     EXPECT_EQ (saveState (b), bytes);
 }
@@ -168,7 +172,66 @@ protected:
         EXPECT_EQ (real (p, Params::heat), 1.5f);
     }
 
+    /** Gives the processor `data` (after restoring the state of SetUp) and checks that it
+        either changed nothing or now holds the tree JUCE reads from the bytes, in a form that
+        reads back the same. Returns true when the bytes were taken. */
+    bool takesOrIgnores (const void* data, size_t size)
+    {
+        p.setStateInformation (before.getData(), (int) before.getSize());
+        EXPECT_EQ (saveState (p), before);
+
+        p.setStateInformation (data, (int) size);
+        const auto after = saveState (p);
+        if (after == before)
+            return false;
+
+        const auto tree = juce::ValueTree::readFromData (data, size);
+        EXPECT_TRUE (tree.isValid());
+        const auto& held = p.parameters->state;
+        EXPECT_EQ (held.getType(), tree.getType());
+        for (int k = 0; k < tree.getNumProperties(); ++k)
+        {
+            const auto name = tree.getPropertyName (k);
+            EXPECT_EQ (held[name], tree[name]) << name.toString();
+        }
+
+        // Every parameter holds the tree's value as the parameter takes it (limited to its
+        // range, on its steps), or its default where the tree has none.
+        for (auto* parameter : p.getParameters())
+        {
+            auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto id = ranged.getParameterID();
+            const auto child = tree.getChildWithProperty ("id", id);
+            const auto stored = child.getProperty ("value");
+            const auto value = real (p, id);
+            EXPECT_TRUE (std::isfinite (value)) << id;
+            EXPECT_GE (value, ranged.getNormalisableRange().start) << id;
+            EXPECT_LE (value, ranged.getNormalisableRange().end) << id;
+
+            if (! child.hasProperty ("value"))
+            {
+                EXPECT_EQ (value, ranged.convertFrom0to1 (ranged.getDefaultValue())) << id;
+            }
+            else if (std::isfinite ((double) stored))
+            {
+                EXPECT_EQ (value, ranged.convertFrom0to1 (ranged.convertTo0to1 ((float) (double) stored))) << id;
+            }
+        }
+
+        // What it holds is readable: saved, it reads back as the same tree, and gives another
+        // instance the same settings.
+        EXPECT_TRUE (juce::ValueTree::readFromData (after.getData(), after.getSize()).isEquivalentTo (p.parameters->copyState()));
+        reader.setStateInformation (after.getData(), (int) after.getSize());
+        for (auto* parameter : p.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+            EXPECT_EQ (real (reader, id), real (p, id)) << id;
+        }
+        return true;
+    }
+
     GuipluginAudioProcessor p;
+    GuipluginAudioProcessor reader;
     juce::MemoryBlock before;
 };
 
@@ -196,6 +259,7 @@ TEST_F (UnreadableState, EveryTruncationOfAValidStream)
 TEST_F (UnreadableState, RandomBytes)
 {
     std::mt19937 rng (1234);
+    int taken = 0;
 
     for (int trial = 0; trial < 2000; ++trial)
     {
@@ -206,18 +270,31 @@ TEST_F (UnreadableState, RandomBytes)
             std::memcpy (bytes.data(), "Dedaz5000", std::min<size_t> (bytes.size(), 10));
 
         SCOPED_TRACE (trial);
-        p.setStateInformation (bytes.data(), (int) bytes.size());
-        // Whatever random bytes happen to parse is taken; the point is surviving them.
+        taken += takesOrIgnores (bytes.data(), bytes.size()) ? 1 : 0;
     }
 
-    // Flipping single bytes of a real stream either yields a readable tree or changes nothing.
+    // Random bytes hardly ever hold a whole tree.
+    EXPECT_LT (taken, 20);
+}
+
+// Flipping single bytes of a real stream either yields a readable tree, which the processor
+// then holds, or changes nothing.
+TEST_F (UnreadableState, EveryFlippedByteOfAValidStream)
+{
     const auto valid = freshStream();
+    int taken = 0;
+
     for (size_t i = 0; i < valid.getSize(); ++i)
     {
+        SCOPED_TRACE ("byte " + std::to_string (i));
         juce::MemoryBlock damaged (valid);
         static_cast<uint8_t*> (damaged.getData())[i] ^= 0xa5;
-        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+        taken += takesOrIgnores (damaged.getData(), damaged.getSize()) ? 1 : 0;
     }
+
+    // Both outcomes occur: damaged values are read, damaged structure is refused.
+    EXPECT_GT (taken, 0);
+    EXPECT_LT (taken, (int) valid.getSize());
 }
 
 TEST_F (UnreadableState, HostileCountsAndNesting)
@@ -264,6 +341,25 @@ TEST_F (UnreadableState, HostileCountsAndNesting)
     }
     { // a root without a type
         hostile.push_back (juce::MemoryBlock ("\0\0\0", 3));
+    }
+    // Text that is not UTF-8 (JUCE would keep it, then save a stream that does not read back):
+    // a stray continuation byte, a lead byte without its continuation, an overlong "/", a
+    // surrogate, and a code point above U+10FFFF, in the root's type and in a string value.
+    for (const char* bad : { "\x80", "D\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80" })
+    {
+        const auto length = std::strlen (bad);
+
+        StreamBuilder type;
+        type.out.write (bad, length + 1);
+        type.count (0).count (0);
+        hostile.push_back (type.bytes());
+
+        StreamBuilder value;
+        value.text ("Dedaz5000").count (1).text ("Current_Selected_Preset").count ((int) length + 2);
+        value.out.writeByte (5);
+        value.out.write (bad, length + 1);
+        value.count (0);
+        hostile.push_back (value.bytes());
     }
 
     for (size_t i = 0; i < hostile.size(); ++i)

@@ -84,11 +84,6 @@ void runJob (Job& job, const BatchSettings& settings)
     job.state.store (ok ? JobState::done : JobState::failed, std::memory_order_release);
 }
 
-juce::String decibels (float level)
-{
-    return level > 0.0f ? juce::String (juce::Decibels::gainToDecibels (level, -200.0f), 1) : "-inf";
-}
-
 juce::String padded (juce::String text, int width)
 {
     return text.length() >= width ? text : text + juce::String::repeatedString (" ", width - text.length());
@@ -160,9 +155,10 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
     for (auto& job : jobs)
         nameWidth = juce::jmax (nameWidth, job->input.getFileName().length());
 
-    out << padded ("file", nameWidth) << "  " << rightAligned ("length", 10) << rightAligned ("peak in", 10)
-        << rightAligned ("peak out", 10) << rightAligned ("GR VCA", 10) << rightAligned ("GR FET", 10)
-        << rightAligned ("GR total", 10) << rightAligned ("time", 10) << "\n";
+    out << padded ("file", nameWidth) << "  " << rightAligned ("length", 10) << rightAligned ("in LUFS", 9)
+        << rightAligned ("out LUFS", 10) << rightAligned ("in LRA", 8) << rightAligned ("out LRA", 9)
+        << rightAligned ("in dBTP", 9) << rightAligned ("out dBTP", 10) << rightAligned ("GR VCA", 10)
+        << rightAligned ("GR FET", 10) << rightAligned ("GR total", 10) << rightAligned ("time", 10) << "\n";
 
     for (auto& job : jobs)
     {
@@ -177,8 +173,9 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
 
         const auto& s = job->stats;
         out << rightAligned (juce::String ((double) s.inputSamples / juce::jmax (1.0, job->sampleRate), 2) + " s", 10)
-            << rightAligned (decibels (s.inputPeak) + " dB", 10)
-            << rightAligned (decibels (s.outputPeak) + " dB", 10)
+            << rightAligned (s.inputLoudness.integratedText(), 9) << rightAligned (s.outputLoudness.integratedText(), 10)
+            << rightAligned (s.inputLoudness.rangeText(), 8) << rightAligned (s.outputLoudness.rangeText(), 9)
+            << rightAligned (s.inputLoudness.truePeakText(), 9) << rightAligned (s.outputLoudness.truePeakText(), 10)
             << rightAligned (juce::String (s.deepestVcaReduction, 1) + " dB", 10)
             << rightAligned (juce::String (s.deepestFetReduction, 1) + " dB", 10)
             << rightAligned (juce::String (s.deepestTotalReduction, 1) + " dB", 10)

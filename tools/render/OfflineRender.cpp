@@ -1,6 +1,7 @@
 #include "OfflineRender.h"
 
 #include "PluginProcessor.h"
+#include "state/ParameterIds.h"
 
 #include <algorithm>
 
@@ -78,10 +79,12 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
     processor.processBlock (empty, midi);
 
     // Hosts are told the oversamplers' delay truncated to whole samples; offline we can do
-    // better and compensate the nearest whole sample.
-    stats.latencySamples = processor.mainOversampler != nullptr
-                               ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
-                               : processor.getLatencySamples();
+    // better and compensate the nearest whole sample. With the power switch on the input
+    // passes undelayed, so there is nothing to compensate.
+    const bool passedThrough = processor.parameters->getRawParameterValue (Params::power)->load() != 0.0f;
+    stats.latencySamples = passedThrough                          ? 0
+                           : processor.mainOversampler != nullptr ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
+                                                                  : processor.getLatencySamples();
     stats.latencyCompensated = options.compensateLatency;
     stats.traceBlockSize = block;
 
@@ -91,6 +94,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
     juce::AudioBuffer<float> buffer (numChannels, block);
     juce::int64 skipped = 0;
+    LoudnessMeter inputLoudness (numChannels, sampleRate), outputLoudness (numChannels, sampleRate);
 
     for (juce::int64 position = 0; position < total; position += block)
     {
@@ -101,6 +105,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         RenderStats::Point point { 0.0f, 0.0f, 0.0f, 0.0f };
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
         measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
+        inputLoudness.add (piece, 0, realInput);
         stats.inputSamples += realInput;
 
         processor.processBlock (piece, midi);
@@ -120,6 +125,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         {
             juce::AudioBuffer<float> kept (piece.getArrayOfWritePointers(), numChannels, drop, keep);
             measure (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
+            outputLoudness.add (kept, 0, keep);
             stats.outputSamples += keep;
 
             if (! sink.write (kept, keep))
@@ -135,6 +141,8 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
             options.progress ((double) (position + n) / (double) std::max<juce::int64> (1, total));
     }
 
+    stats.inputLoudness = inputLoudness.result();
+    stats.outputLoudness = outputLoudness.result();
     processor.releaseResources();
     return true;
 }

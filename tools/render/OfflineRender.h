@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Loudness.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -7,11 +9,12 @@
 
 class GuipluginAudioProcessor;
 
-/** What one render measured: levels, the two compressors' gain reductions and the latency
-    handled. */
+/** What one render measured: levels, loudness, the two compressors' gain reductions and the
+    latency handled. */
 struct RenderStats
 {
-    float inputPeak = 0.0f, outputPeak = 0.0f;
+    float inputPeak = 0.0f, outputPeak = 0.0f; // sample peaks
+    Loudness inputLoudness, outputLoudness;
     double inputSumSquares = 0.0, outputSumSquares = 0.0;
     juce::int64 inputSamples = 0, outputSamples = 0; // per channel
     // The deepest gain reduction of any sample, dB (0 or below): the VCA's (Pop), the FET's
@@ -58,8 +61,10 @@ struct SampleSink
 
 /** Runs the processor over the whole source in host-sized blocks at `sampleRate`. With
     latency compensation the output is aligned with the input and exactly as long: the
-    first `latency` samples are dropped and the tail is flushed with silence. The processor
-    must already carry its parameter settings; its buses are set to the source's channels. */
+    first `latency` samples (the oversampling delay to the nearest sample; none with the
+    power switch on, which passes the input undelayed) are dropped and the tail is flushed
+    with silence. The processor must already carry its parameter settings; its buses are set
+    to the source's channels. */
 bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
                     int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats);
 

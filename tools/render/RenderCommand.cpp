@@ -224,13 +224,15 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
 
-    GuipluginAudioProcessor processor;
-
     if (o.listParams)
     {
-        out << describeParameters (processor);
+        // Listing writes nothing, not even the preset folder a plug-in instance would make.
+        GuipluginAudioProcessor sheet (GuipluginAudioProcessor::Presets::none);
+        out << describeParameters (sheet);
         return 0;
     }
+
+    GuipluginAudioProcessor processor;
 
     // Settings are checked once here; every processor that renders gets them the same way.
     juce::MemoryBlock presetBytes;
@@ -344,6 +346,10 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
             << "  input   peak " << decibels (stats.inputPeak) << "   RMS " << decibels (stats.inputRms()) << "\n"
             << "  output  peak " << decibels (stats.outputPeak) << "   RMS " << decibels (stats.outputRms()) << "\n"
+            << "  input   loudness " << stats.inputLoudness.integratedText() << " LUFS   range "
+            << stats.inputLoudness.rangeText() << " LU   true peak " << stats.inputLoudness.truePeakText() << " dBTP\n"
+            << "  output  loudness " << stats.outputLoudness.integratedText() << " LUFS   range "
+            << stats.outputLoudness.rangeText() << " LU   true peak " << stats.outputLoudness.truePeakText() << " dBTP\n"
             << "  deepest gain reduction  VCA (Pop) " << juce::String (stats.deepestVcaReduction, 1) << " dB   FET (Crush) "
             << juce::String (stats.deepestFetReduction, 1) << " dB   total " << juce::String (stats.deepestTotalReduction, 1) << " dB\n"
             << "  latency " << stats.latencySamples << " samples"

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "support/WaitFor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// Xlib's names that clash with JUCE's.
+#undef KeyPress
+#undef Bool
+#undef Status
+
+namespace testutil
+{
+/** A host's window as a GTK host on X11 has it: a plain top-level window of its own, holding
+    the keyboard, that a plug-in's window can be put inside. Talks to the display over a
+    connection of its own, and clicks and types with XTest, as a user would: the events reach
+    the windows under the pointer or holding the focus, and JUCE reads them in its message
+    loop, which `waitFor` and `runMessageLoop` run. */
+class HostWindow
+{
+public:
+    HostWindow() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        root = DefaultRootWindow (display);
+        window = XCreateSimpleWindow (display, root, 0, 0, 1000, 400, 0, 0, 0);
+        XStoreName (display, window, "host");
+        XMapWindow (display, window);
+        XSync (display, 0);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    /** Where a plug-in's window goes: what JUCE's wrappers take as the host's parent window. */
+    void* parentHandle() const { return reinterpret_cast<void*> (window); }
+    ::Window id() const { return window; }
+
+    /** The window that has the keyboard now. */
+    ::Window focus() const
+    {
+        ::Window focused = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focused, &revertTo);
+        return focused;
+    }
+
+    /** Gives `target` (by default this window) the keyboard once it shows, as the window
+        manager gives it to the window a user clicks. */
+    bool takeKeyboard (::Window target = 0)
+    {
+        if (target == 0)
+            target = window;
+
+        const auto shows = [&] {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (display, target, &attributes) != 0 && attributes.map_state == IsViewable;
+        };
+
+        if (! waitFor (shows))
+            return false;
+
+        runMessageLoop (200); // lets the window manager finish with a window it has just mapped
+        XSetInputFocus (display, target, RevertToParent, CurrentTime);
+        XSync (display, 0);
+        return waitFor ([&] { return focus() == target; }, 2000);
+    }
+
+    /** Moves the pointer to a point of a JUCE window (in its pixels). */
+    void pointTo (::Window juceWindow, juce::Point<int> at)
+    {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, juceWindow, root, at.x, at.y, &x, &y, &child);
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XSync (display, 0);
+        runMessageLoop (100);
+    }
+
+    /** Moves the pointer over the middle of `c`, on screen in a window of this process. */
+    void pointTo (const juce::Component& c) { pointTo (windowOf (c), centreInWindow (c)); }
+
+    void pressButton (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? 1 : 0, CurrentTime);
+        XSync (display, 0);
+        runMessageLoop (100);
+    }
+
+    void click (const juce::Component& c)
+    {
+        pointTo (c);
+        pressButton (true);
+        pressButton (false);
+        runMessageLoop (200);
+    }
+
+    /** Presses and lets go of a key, as typed on the keyboard. */
+    void type (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        XTestFakeKeyEvent (display, code, 1, CurrentTime);
+        XTestFakeKeyEvent (display, code, 0, CurrentTime);
+        XSync (display, 0);
+        runMessageLoop (200);
+    }
+
+    static ::Window windowOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (::Window) peer->getNativeHandle() : 0;
+    }
+
+    static juce::Point<int> centreInWindow (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre()) : juce::Point<int>();
+    }
+
+private:
+    ::Display* display = nullptr;
+    ::Window root = 0;
+    ::Window window = 0;
+};
+} // namespace testutil
