@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/EngineCurves.h"
 #include "state/ParameterIds.h"
 
 #include "presets/ProcessorPresetManager.h"
@@ -20,36 +21,103 @@ GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    // The band split of the width stage is designed once, for 44.1 kHz, and never redesigned.
-    using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
-    for (auto& f : widthLowPass)
-        f.setCoefficients (Designs::makeFirstOrderLowPass (44100.0, 300.0f));
-    for (auto& f : widthHighPass)
-        f.setCoefficients (Designs::makeFirstOrderHighPass (44100.0, 300.0f));
-
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
-    widthRange = parameters->getParameterRange (Params::width);
-
-    raw.wetDry = parameters->getRawParameterValue (Params::wetDry);
-    raw.inputGain = parameters->getRawParameterValue (Params::inputGain);
-    raw.mudCut = parameters->getRawParameterValue (Params::mudCut);
-    raw.heat = parameters->getRawParameterValue (Params::heat);
-    raw.pop = parameters->getRawParameterValue (Params::pop);
-    raw.crush = parameters->getRawParameterValue (Params::crush);
-    raw.outputGain = parameters->getRawParameterValue (Params::outputGain);
-    raw.boom = parameters->getRawParameterValue (Params::boom);
-    raw.thump = parameters->getRawParameterValue (Params::thump);
-    raw.airz = parameters->getRawParameterValue (Params::airz);
-    raw.width = parameters->getRawParameterValue (Params::width);
-    raw.h1h2 = parameters->getRawParameterValue (Params::h1h2);
-    raw.power = parameters->getRawParameterValue (Params::power);
-    raw.oversampling = parameters->getRawParameterValue (Params::oversampling);
+    settingsReader = std::make_unique<EngineSettingsReader> (*parameters);
 
     if (presets == Presets::userFolder)
         presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
+
+void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    hostSampleRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const int channels = juce::jlimit (1, 2, getTotalNumOutputChannels());
+
+    engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice());
+    bypassDelay.prepare (channels, engine.longestLatencySamples());
+    latencyReport.reportNow (engine.latencySamples());
+}
+
+void GuipluginAudioProcessor::releaseResources()
+{
+    engine.reset();
+}
+
+void GuipluginAudioProcessor::followOversamplingChoice (int numSamples)
+{
+    if (! engine.isPrepared())
+    {
+        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : numSamples);
+        return;
+    }
+
+    const int wanted = settingsReader->oversamplingChoice();
+    if (wanted != engine.oversamplingChoice())
+        latencyReport.report (engine.chooseOversampling (wanted));
+}
+
+void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    followOversamplingChoice (buffer.getNumSamples());
+    bypassDelay.remember (buffer);
+
+    if (settingsReader->poweredOff())
+        return publishNoReduction();
+
+    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    engine.process (buffer, settingsReader->read());
+    publishReadings();
+}
+
+void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The engine is frozen as under "poweR power", but a change of "os" is still followed, so
+    // the latency reported and the delay here stay those of the current choice.
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    followOversamplingChoice (buffer.getNumSamples());
+    bypassDelay.process (buffer, engine.latencySamples());
+    publishNoReduction();
+}
+
+void GuipluginAudioProcessor::publishReadings() noexcept
+{
+    gainReductionNeedle.store (gainReductionNeedlePosition (static_cast<double> (engine.vcaReduction())));
+    vcaReduction.publish (engine.vcaReduction(), engine.takeDeepestVcaReduction());
+    fetReduction.publish (engine.fetReduction(), engine.takeDeepestFetReduction());
+    publishedBlocks.fetch_add (1, std::memory_order_relaxed);
+
+    // The followers run over the mix; their envelope at the block's last sample is what a
+    // store per sample would leave for the editor.
+    const int followed = getTotalNumOutputChannels() > 1 ? engine.channels() : 1;
+    for (int ch = 0; ch < followed; ++ch)
+        meterLevels[2 + ch].primary.store (engine.outputPeak (ch));
+}
+
+void GuipluginAudioProcessor::publishNoReduction() noexcept
+{
+    vcaReduction.publish (0.0f, 0.0f);
+    fetReduction.publish (0.0f, 0.0f);
+    publishedBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+float GuipluginAudioProcessor::totalGainReduction() const noexcept
+{
+    return vcaReduction.current.load (std::memory_order_relaxed) + fetReduction.current.load (std::memory_order_relaxed);
+}
 
 bool GuipluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -19,7 +19,7 @@ TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
         int announced = 16 << (rng() % 7); // 16 .. 1024
         SCOPED_TRACE (juce::String (channels) + " ch at " + juce::String (rate) + ", block " + juce::String (announced));
 
-        Engine e (channels, rate, announced);
+        ProcessorUnderTest e (channels, rate, announced);
         auto& p = e.processor;
         juce::MidiBuffer midi;
         juce::MemoryBlock savedState;

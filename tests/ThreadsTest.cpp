@@ -46,7 +46,7 @@ private:
 
 TEST (Threads, MessageThreadWorkWhileAudioRuns)
 {
-    Engine e (2, 48000.0, 256);
+    ProcessorUnderTest e (2, 48000.0, 256, 0, GuipluginAudioProcessor::Presets::userFolder);
     auto& p = e.processor;
     std::mt19937 rng (5);
 
@@ -82,7 +82,7 @@ TEST (Threads, MessageThreadWorkWhileAudioRuns)
 
 TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
 {
-    Engine e (2, 48000.0, 256);
+    ProcessorUnderTest e (2, 48000.0, 256, 0, GuipluginAudioProcessor::Presets::userFolder);
     auto& p = e.processor;
     p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 
@@ -115,7 +115,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
 
 TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)
 {
-    Engine e (2, 48000.0, 256);
+    ProcessorUnderTest e (2, 48000.0, 256, 0, GuipluginAudioProcessor::Presets::userFolder);
     auto& p = e.processor;
     p.presetManager->askForFile = [] (const FileQuestion&, const FileAnswer& reply) { reply ({}); };
 

@@ -1,10 +1,12 @@
-// Renders a fixed programme through one processor at 48 kHz in 512-sample blocks, with the
+// Renders a fixed programme through the engine at 48 kHz in 512-sample blocks, with the
 // benchmark's settings, and prints a checksum of the output. Meant for instruction counts
-// under callgrind (which are stable where timings are not) and for the peak memory of a
-// process that holds one prepared instance.
+// under callgrind (which are stable where timings are not), for the peak memory of a process
+// that holds one prepared engine, and as the fingerprint of the engine's sound: a change that
+// should not change the sound leaves every checksum as it was.
 //
 // usage: tarvo2_fixed_render [os index 0-3, default 3] [blocks, default 200] [mono]
-#include "PluginProcessor.h"
+#include "engine/Engine.h"
+#include "state/KnobRanges.h"
 #include "state/ParameterIds.h"
 
 #include <cstdio>
@@ -22,24 +24,16 @@ int main (int argc, char** argv)
     constexpr int block = 512;
     const int channels = mono ? 1 : 2;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    GuipluginAudioProcessor p;
+    // Some compression and Heat on: the knobs at 60 % and 40 % of their travel.
+    EngineSettings settings;
+    settings.pop = valueAsHeldAtPosition (Params::pop, 0.6f);
+    settings.heat = valueAsHeldAtPosition (Params::heat, 0.4f);
 
-    const auto set = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    p.setBusesLayout (layout);
+    Engine engine;
+    engine.prepare (rate, block, channels, index);
 
-    auto* os = p.parameters->getParameter (Params::oversampling);
-    os->setValueNotifyingHost (os->convertTo0to1 ((float) index));
-    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);  // some compression
-    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f); // Heat on
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
-
+    juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
     std::mt19937 rng (11);
     std::normal_distribution<float> noise (0.0f, 0.2f);
     double checksum = 0.0;
@@ -50,7 +44,7 @@ int main (int argc, char** argv)
             for (int i = 0; i < block; ++i)
                 buffer.setSample (ch, i, noise (rng) * (0.3f + 0.7f * (float) (((b * block + i) / 6000) % 2)));
 
-        p.processBlock (buffer, midi);
+        engine.process (buffer, settings);
 
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < block; ++i)

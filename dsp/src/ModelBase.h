@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 // Member definitions of ModelBase, for the model units that instantiate it.
 // Internal; not part of the public API.
 
@@ -126,6 +128,18 @@ template <typename T, typename Core>
 void ModelBase<T, Core>::reset() noexcept
 {
     *impl = Core();
+}
+
+template <typename T, typename Core>
+std::size_t ModelBase<T, Core>::stateSize() const noexcept
+{
+    return sizeof (Core);
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::copyState (unsigned char* destination) const noexcept
+{
+    std::memcpy (destination, static_cast<const void*> (impl.get()), sizeof (Core));
 }
 
 } // namespace Ostra::Compressor

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/FilmStrip.h"
-#include "engine/PublishedReduction.h"
+#include "PublishedReduction.h"
 
 #include <array>
 #include <atomic>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
 #include <array>
 
 /** One channel of a first- or second-order IIR section in transposed direct form II, with
@@ -9,8 +11,9 @@
 template <typename Sample>
 struct BiquadSection
 {
-    Sample b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    Sample s1 = 0, s2 = 0;
+    // A pass-through section; Sample {} + 1 broadcasts the 1 for a lane type too.
+    Sample b0 = Sample {} + 1, b1 {}, b2 {}, a1 {}, a2 {};
+    Sample s1 {}, s2 {};
 
     /** { b0, b1, b2, a0, a1, a2 } */
     void setCoefficients (const std::array<Sample, 6>& c) noexcept
@@ -36,7 +39,7 @@ struct BiquadSection
 
     void reset (Sample value = 0) noexcept { s1 = s2 = value; }
 
-    Sample processSample (Sample x) noexcept
+    LANES_INLINE Sample processSample (Sample x) noexcept
     {
         const Sample y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
@@ -44,8 +47,21 @@ struct BiquadSection
         return y;
     }
 
+    /** processSample in the lanes where `taking` is set (for a lane type); the other lanes
+        keep their states and give `previous`. */
+    template <typename Mask>
+    LANES_INLINE Sample processSampleWhere (Sample x, Mask taking, Sample previous) noexcept
+    {
+        const Sample y = b0 * x + s1;
+        const Sample s1New = b1 * x - a1 * y + s2;
+        const Sample s2New = b2 * x - a2 * y;
+        s1 = taking ? s1New : s1;
+        s2 = taking ? s2New : s2;
+        return taking ? y : previous;
+    }
+
     /** The first-order step; for sections set from four coefficients. */
-    Sample processFirstOrder (Sample x) noexcept
+    LANES_INLINE Sample processFirstOrder (Sample x) noexcept
     {
         const Sample y = b0 * x + s1;
         s1 = b1 * x - a1 * y;
@@ -64,3 +80,31 @@ using Biquad = BiquadSection<float>;
     designed response and bury that noise below -180 dBFS; the samples around them stay
     float. */
 using PreciseBiquad = BiquadSection<double>;
+
+/** The same PreciseBiquad (same coefficients) on both channels, in two lanes. */
+using StereoBiquad = BiquadSection<PreciseStereoLanes>;
+
+/** The pair's coefficients (the left filter's) and both channels' states in lanes. */
+inline StereoBiquad stereoSection (const PreciseBiquad (&pair)[2]) noexcept
+{
+    const auto both = [] (double value) noexcept { return PreciseStereoLanes { value, value }; };
+    StereoBiquad lanes;
+    lanes.b0 = both (pair[0].b0);
+    lanes.b1 = both (pair[0].b1);
+    lanes.b2 = both (pair[0].b2);
+    lanes.a1 = both (pair[0].a1);
+    lanes.a2 = both (pair[0].a2);
+    lanes.s1 = PreciseStereoLanes { pair[0].s1, pair[1].s1 };
+    lanes.s2 = PreciseStereoLanes { pair[0].s2, pair[1].s2 };
+    return lanes;
+}
+
+/** Writes the lanes' states back to the pair; the coefficients are the pair's own. */
+inline void storeStates (const StereoBiquad& lanes, PreciseBiquad (&pair)[2]) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        pair[ch].s1 = lanes.s1[ch];
+        pair[ch].s2 = lanes.s2[ch];
+    }
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StereoLanes.h"
+#include "engine/Lanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 

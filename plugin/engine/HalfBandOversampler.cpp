@@ -1,5 +1,5 @@
 #include "engine/HalfBandOversampler.h"
-#include "engine/StereoLanes.h"
+#include "engine/Lanes.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -184,19 +184,19 @@ __attribute__ ((target ("avx2"))) void downLoopAvx2 (Cascade& c, States& state, 
 }
 #endif
 
-void runUpLoop (Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
+void runUpLoop (bool avx2, Cascade& c, States& state, const float* l, const float* r, float* yl, float* yr, int n) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
-    if (Ostra::VectorMath::useAvx2)
+    if (avx2)
         return upLoopAvx2 (c, state, l, r, yl, yr, n);
 #endif
     upLoop (c, state, l, r, yl, yr, n);
 }
 
-void runDownLoop (Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
+void runDownLoop (bool avx2, Cascade& c, States& state, Lanes& delay, const float* xl, const float* xr, float* yl, float* yr, int n) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
-    if (Ostra::VectorMath::useAvx2)
+    if (avx2)
         return downLoopAvx2 (c, state, delay, xl, xr, yl, yr, n);
 #endif
     downLoop (c, state, delay, xl, xr, yl, yr, n);
@@ -236,7 +236,7 @@ void HalfBandOversampler::Stage::Cascade::snapToZero() noexcept
 void HalfBandOversampler::Stage::processUp (const float* const* input, int numChannels, int n) noexcept
 {
     auto state = up.state;
-    runUpLoop (up, state, input[0], numChannels > 1 ? input[1] : input[0],
+    runUpLoop (avx2, up, state, input[0], numChannels > 1 ? input[1] : input[0],
                buffer.getWritePointer (0), numChannels > 1 ? buffer.getWritePointer (1) : nullptr, n);
     keepRightLanes (up.state, state, numChannels);
     up.snapToZero();
@@ -246,7 +246,7 @@ void HalfBandOversampler::Stage::processDown (float* const* output, int numChann
 {
     auto state = down.state;
     Lanes delay = downDelay;
-    runDownLoop (down, state, delay, buffer.getReadPointer (0), buffer.getReadPointer (numChannels > 1 ? 1 : 0),
+    runDownLoop (avx2, down, state, delay, buffer.getReadPointer (0), buffer.getReadPointer (numChannels > 1 ? 1 : 0),
                  output[0], numChannels > 1 ? output[1] : nullptr, n);
     keepRightLanes (down.state, state, numChannels);
     downDelay = numChannels > 1 ? delay : (rightLanes ? downDelay : delay);
@@ -400,4 +400,10 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
 
     float* out[2] { output.getChannelPointer (0), output.getChannelPointer (static_cast<size_t> (outputChannels - 1)) };
     stages.front().processDown (out, outputChannels, n);
+}
+
+void HalfBandOversampler::useInstructionSet (Ostra::VectorMath::InstructionSet set) noexcept
+{
+    for (auto& stage : stages)
+        stage.avx2 = set == Ostra::VectorMath::InstructionSet::avx2 && Ostra::VectorMath::bestInstructionSet() == set;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
+#include <Ostra/VectorMath.h>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -21,6 +25,10 @@ public:
     HalfBandOversampler (int numChannels, int stages);
 
     void initProcessing (size_t maximumNumberOfSamplesBeforeOversampling);
+
+    /** The copies of the loops it runs (the same results either way); the baseline until
+        told, and where the processor lacks AVX2. */
+    void useInstructionSet (Ostra::VectorMath::InstructionSet) noexcept;
     void reset() noexcept;
 
     float getLatencyInSamples() const noexcept { return latency; }
@@ -30,8 +38,8 @@ public:
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
 
-    using Lanes = float __attribute__ ((vector_size (16)));
-    using Mask = int __attribute__ ((vector_size (16)));
+    using Lanes = StereoLanes;
+    using Mask = StereoMask;
 
     /** One 2x stage. Lanes: left direct, left delayed, right direct, right delayed. */
     struct Stage
@@ -51,6 +59,7 @@ public:
         };
 
         Cascade up, down;
+        bool avx2 = false;               // runs its loops' AVX2 copies
         Lanes downDelay {};              // lanes 0 and 2: the delayed branch's previous output
         juce::AudioBuffer<float> buffer; // this stage's output rate
 

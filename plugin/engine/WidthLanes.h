@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StereoLanes.h"
+#include "engine/Biquad.h"
 
 /** The width stage for one sample at a time, in four lanes { low left, low right, high left,
     high right }: a complementary first-order split of each channel, then the side signal of

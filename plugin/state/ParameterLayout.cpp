@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "state/KnobRanges.h"
 #include "state/ParameterIds.h"
 
 namespace
@@ -32,6 +33,28 @@ constexpr KnobParameter knobs[] = {
 juce::ParameterID makeId (const char* id) { return { id, 1 }; }
 } // namespace
 
+juce::NormalisableRange<float> knobRange (juce::StringRef id)
+{
+    for (const auto& k : knobs)
+        if (id == juce::StringRef (k.id))
+            return { k.start, k.end, k.step, k.skew };
+    return {};
+}
+
+float valueAsHeldAtPosition (juce::StringRef id, float position)
+{
+    const auto range = knobRange (id);
+    const auto in = [&range] (float v) { return range.convertTo0to1 (range.snapToLegalValue (v)); };
+    const auto out = [&range] (float n) { return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, n))); };
+    return out (in (out (position)));
+}
+
+float valueAsHeld (juce::StringRef id, float value)
+{
+    const auto range = knobRange (id);
+    return valueAsHeldAtPosition (id, range.convertTo0to1 (range.snapToLegalValue (value)));
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout GuipluginAudioProcessor::generateLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -40,7 +63,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout GuipluginAudioProcessor::gen
     {
         layout.add (std::make_unique<juce::AudioParameterFloat> (
             makeId (k.id), k.name,
-            juce::NormalisableRange<float> (k.start, k.end, k.step, k.skew),
+            knobRange (k.id),
             k.defaultValue,
             juce::AudioParameterFloatAttributes().withLabel (k.label)));
     }

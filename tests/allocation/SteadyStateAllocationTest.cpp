@@ -53,7 +53,7 @@ TEST (SteadyStateAllocation, ProcessBlockAllocatesNothing)
         for (int channels : { 1, 2 })
         {
             SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels));
-            Engine engine (channels, 48000.0, 512, os);
+            ProcessorUnderTest engine (channels, 48000.0, 512, os);
             auto& processor = engine.processor;
 
             std::mt19937 rng (5);
@@ -86,7 +86,7 @@ TEST (SteadyStateAllocation, OversamplingChangesAndTheHostsBypassAllocateNothing
     for (int channels : { 1, 2 })
     {
         SCOPED_TRACE (juce::String ("channels ") + juce::String (channels));
-        Engine engine (channels, 48000.0, 512, 0);
+        ProcessorUnderTest engine (channels, 48000.0, 512, 0);
         auto& processor = engine.processor;
 
         std::mt19937 rng (9);

@@ -27,7 +27,7 @@ TEST (BadSamples, EngineRecoversAfterASingleBadSample)
             for (int channels : { 1, 2 })
             {
                 SCOPED_TRACE (juce::String ("os ") + juce::String (os) + " value " + juce::String (value) + " ch " + juce::String (channels));
-                Engine e (channels);
+                ProcessorUnderTest e (channels);
                 e.set (Params::oversampling, (float) os);
                 e.set (Params::heat, 1.5f);  // Heat on
                 e.set (Params::pop, 20.0f);  // compressing
@@ -60,12 +60,12 @@ TEST (BadSamples, PoisonedStateIsClearedAndTheBlockSilenced)
     for (int os : { 0, 3 })
     {
         SCOPED_TRACE (os);
-        Engine e;
+        ProcessorUnderTest e;
         e.set (Params::oversampling, (float) os);
         auto warmUp = sine (2, 4096, 220.0, 48000.0, 0.3f);
         e.process (warmUp);
 
-        e.processor.mudCutFilter[0].reset (std::numeric_limits<float>::quiet_NaN());
+        e.processor.engine.mudCutStage().filters()[0].reset (std::numeric_limits<double>::quiet_NaN());
 
         auto poisoned = sine (2, 512, 220.0, 48000.0, 0.3f);
         e.process (poisoned);

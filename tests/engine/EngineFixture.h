@@ -1,19 +1,26 @@
 #pragma once
 
 #include "support/ProcessorFixture.h"
+#include "engine/Engine.h"
+#include "state/EngineSettingsReader.h"
+#include "state/KnobRanges.h"
 #include "state/ParameterIds.h"
 
 #include <cmath>
 #include <random>
 #include <vector>
 
-/** A processor prepared like a host would, plus helpers to push signals through it. */
-class Engine
+/** A processor prepared like a host would (writing no preset folder), plus helpers to push
+    signals through it: for what the processor adds to the engine (power, the host's bypass,
+    latency reports, published meters, channel layouts). */
+class ProcessorUnderTest
 {
 public:
-    /** `oversampling` is the "os" choice the processor is prepared with. */
-    explicit Engine (int channels = 2, double rate = 48000.0, int block = 512, int oversampling = 0)
-        : sampleRate (rate), blockSize (block)
+    /** `oversampling` is the "os" choice the processor is prepared with. A processor with
+        the user's preset folder (which an editor needs) writes it, as the plug-in does. */
+    explicit ProcessorUnderTest (int channels = 2, double rate = 48000.0, int block = 512, int oversampling = 0,
+                                 GuipluginAudioProcessor::Presets presets = GuipluginAudioProcessor::Presets::none)
+        : processor (presets), sampleRate (rate), blockSize (block)
     {
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
@@ -52,6 +59,59 @@ public:
     GuipluginAudioProcessor processor;
     double sampleRate;
     int blockSize;
+};
+
+/** The engine on its own, prepared as the processor prepares it and driven by parameter IDs
+    with the values a host's parameter would hold (snapped to the knob's steps). */
+class EngineUnderTest
+{
+public:
+    explicit EngineUnderTest (int channels = 2, double rate = 48000.0, int block = 512, int oversampling = 0,
+                              Engine::InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet())
+        : sampleRate (rate), blockSize (block), numChannels (channels)
+    {
+        engine.prepare (rate, block, channels, oversampling, instructionSet);
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        if (id == Params::oversampling)
+        {
+            if (juce::roundToInt (value) != engine.oversamplingChoice())
+                engine.chooseOversampling (juce::roundToInt (value));
+            return;
+        }
+
+        EngineSettingsReader::apply (settings, id, id == Params::h1h2 ? value : valueAsHeld (id, value));
+    }
+
+    /** Processes the buffer in place, in blocks of at most `block` samples. */
+    void process (juce::AudioBuffer<float>& buffer, int block = 0)
+    {
+        block = block > 0 ? block : blockSize;
+        juce::ScopedNoDenormals noDenormals;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += block)
+        {
+            const int n = juce::jmin (block, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            engine.process (piece, settings);
+        }
+    }
+
+    /** Runs silence long enough for every gain ramp and glide to settle. */
+    void settle (int samples = 8192)
+    {
+        juce::AudioBuffer<float> silence (numChannels, samples);
+        silence.clear();
+        process (silence);
+    }
+
+    Engine engine;
+    EngineSettings settings;
+    double sampleRate;
+    int blockSize;
+    int numChannels;
 };
 
 inline juce::AudioBuffer<float> noise (int channels, int samples, float level = 0.25f, unsigned seed = 7)

@@ -88,17 +88,23 @@ ReferenceEngine::Settings gentlyDriven (int block)
     return s;
 }
 
+/** The settings as parameter IDs and values. */
+std::array<std::pair<const char*, float>, 12> parameterValues (const ReferenceEngine::Settings& s)
+{
+    // clang-format off
+    return { {
+        { Params::wetDry, s.wetDry }, { Params::inputGain, s.inputGainDb }, { Params::mudCut, s.mudCut }, { Params::heat, s.heat },
+        { Params::pop, s.pop }, { Params::crush, s.crush }, { Params::outputGain, s.outputGainDb }, { Params::boom, s.boomDb },
+        { Params::thump, s.thump }, { Params::airz, s.airz }, { Params::width, s.width }, { Params::h1h2, s.h1h2 ? 1.0f : 0.0f },
+    } };
+    // clang-format on
+}
+
 /** Sets the parameters and returns the values the engine reads, which are those asked for up
     to the rounding of the parameters' own normalisation. */
 ReferenceEngine::Settings setParameters (GuipluginAudioProcessor& p, const ReferenceEngine::Settings& s)
 {
-    // clang-format off
-    const std::pair<const char*, float> values[] = {
-        { Params::wetDry, s.wetDry }, { Params::inputGain, s.inputGainDb }, { Params::mudCut, s.mudCut }, { Params::heat, s.heat },
-        { Params::pop, s.pop }, { Params::crush, s.crush }, { Params::outputGain, s.outputGainDb }, { Params::boom, s.boomDb },
-        { Params::thump, s.thump }, { Params::airz, s.airz }, { Params::width, s.width }, { Params::h1h2, s.h1h2 ? 1.0f : 0.0f },
-    };
-    // clang-format on
+    const auto values = parameterValues (s);
     for (const auto& [id, value] : values)
         testutil::setReal (p, id, value);
 
@@ -130,7 +136,7 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 Comparison compare (int oversamplingIndex, int channels, const std::function<ReferenceEngine::Settings (int)>& settingsFor)
 {
-    Engine engine (channels, rate, maximumBlock, oversamplingIndex);
+    ProcessorUnderTest engine (channels, rate, maximumBlock, oversamplingIndex);
     auto& processor = engine.processor;
 
     const auto widthRange = processor.parameters->getParameterRange (Params::width);
@@ -226,19 +232,19 @@ TEST (EngineReference, Avx2AndBaselineCopiesGiveTheSameOutput)
             juce::AudioBuffer<float> outputs[2];
             for (bool avx2 : { false, true })
             {
-                Ostra::VectorMath::useAvx2 = avx2;
-                Engine engine (channels, rate, maximumBlock, os);
+                using Set = Engine::InstructionSet;
+                EngineUnderTest engine (channels, rate, maximumBlock, os, avx2 ? Set::avx2 : Set::baseline);
+                ASSERT_EQ (engine.engine.instructionSet(), avx2 ? Set::avx2 : Set::baseline);
                 auto& out = outputs[avx2 ? 1 : 0];
                 out = programme (channels);
-                juce::MidiBuffer midi;
                 for (int start = 0, block = 0; start < length; start += maximumBlock, ++block)
                 {
-                    setParameters (engine.processor, everythingMoving (block));
+                    for (const auto& [id, value] : parameterValues (everythingMoving (block)))
+                        engine.set (id, value);
                     juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), channels, start, juce::jmin (maximumBlock, length - start));
-                    engine.processor.processBlock (piece, midi);
+                    engine.process (piece);
                 }
             }
-            Ostra::VectorMath::useAvx2 = true;
             EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0f);
         }
 }

@@ -10,7 +10,7 @@ constexpr int rampSamples48k = 960; // 20 ms at 48 kHz
 
 TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
 {
-    Engine e;
+    ProcessorUnderTest e;
     e.set (Params::oversampling, 2.0f);
     e.set (Params::power, 1.0f);
     e.set (Params::inputGain, 12.0f);
@@ -21,7 +21,7 @@ TEST (Engine, PowerSwitchBypassesEverythingAndKeepsTheLatency)
 
     EXPECT_EQ (maxDifference (input, output), 0.0f);
     EXPECT_GT (e.processor.getLatencySamples(), 0);
-    EXPECT_EQ (e.processor.currentOversamplingIndex, 2);
+    EXPECT_EQ (e.processor.engine.oversamplingChoice(), 2);
 }
 
 TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
@@ -33,7 +33,7 @@ TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
     for (int os = 0; os < 4; ++os)
     {
         SCOPED_TRACE (os);
-        Engine e (2, 48000.0, 256, os);
+        ProcessorUnderTest e (2, 48000.0, 256, os);
         const int latency = e.processor.getLatencySamples();
         EXPECT_EQ (latency, os == 0 ? 0 : (os == 1 ? 3 : 4));
 
@@ -66,17 +66,17 @@ TEST (Engine, LatencyFollowsTheOversamplingChoice)
     for (int index = 0; index < 4; ++index)
     {
         SCOPED_TRACE (index);
-        Engine e;
+        ProcessorUnderTest e;
         e.set (Params::oversampling, (float) index);
         e.settle (512);
         EXPECT_EQ (e.processor.getLatencySamples(), expected[index]);
-        EXPECT_EQ (e.processor.mainOversampler->getOversamplingFactor(), size_t (1) << index);
+        EXPECT_EQ (e.processor.engine.oversamplingFactor(), 1 << index);
     }
 }
 
 TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
 {
-    Engine e;
+    ProcessorUnderTest e;
     e.set (Params::wetDry, 0.0f);
     e.settle();
     EXPECT_EQ (e.processor.getLatencySamples(), 0);
@@ -90,7 +90,7 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
     silence.clear();
     e.process (silence);
 
-    EXPECT_EQ (e.processor.currentOversamplingIndex, 3);
+    EXPECT_EQ (e.processor.engine.oversamplingChoice(), 3);
     EXPECT_GT (e.processor.getLatencySamples(), 0);
     // The rebuild cleared the meters and every filter, so silence stays exactly silent.
     EXPECT_EQ (e.processor.meterLevels[2].primary.load(), 0.0f);
@@ -117,7 +117,7 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
     for (int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
-        Engine switched (channels, 44100.0, 256), prepared (channels, 44100.0, 256);
+        ProcessorUnderTest switched (channels, 44100.0, 256), prepared (channels, 44100.0, 256);
 
         for (auto* e : { &switched, &prepared })
         {
@@ -140,7 +140,7 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
                 e->set (Params::power, step.power ? 1.0f : 0.0f);
             }
 
-            if (step.os != prepared.processor.currentOversamplingIndex)
+            if (step.os != prepared.processor.engine.oversamplingChoice())
                 prepared.processor.prepareToPlay (44100.0, 256);
 
             switched.processor.processBlock (a, midi);
@@ -155,7 +155,7 @@ TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 
 TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
 {
-    Engine e;
+    EngineUnderTest e;
     e.set (Params::wetDry, 0.0f); // dry path only: input gain and dry gain both ramp from 0
 
     juce::AudioBuffer<float> dc (2, 2048);
@@ -174,7 +174,7 @@ TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
     for (float outputGain : { 0.0f, -30.0f, -100.0f })
     {
         SCOPED_TRACE (outputGain);
-        Engine e;
+        EngineUnderTest e;
         e.set (Params::wetDry, 0.0f);
         e.set (Params::outputGain, outputGain);
         e.set (Params::heat, 2.0f);
@@ -199,7 +199,7 @@ TEST (Engine, OutputGainAtMinimumSilencesOnlyTheWetPart)
     for (auto c : { Case { 100.0f, 0.0f }, Case { 50.0f, 0.5f }, Case { 25.0f, 0.75f } })
     {
         SCOPED_TRACE (c.wetDry);
-        Engine e;
+        EngineUnderTest e;
         e.set (Params::wetDry, c.wetDry);
         e.set (Params::outputGain, -100.0f);
         e.settle();
@@ -219,7 +219,7 @@ TEST (Engine, BoomAddsItsPathWithItsLinearGain)
     // The Boom path is linear and independent of the strip, so renders at three Boom
     // settings differ by (g(b) - g(-20 dB)) times one and the same ladder signal.
     auto render = [] (float boomDb) {
-        Engine e;
+        EngineUnderTest e;
         e.set (Params::boom, boomDb);
         auto b = sine (2, 8192, 60.0, 48000.0, 0.05f);
         e.process (b);
@@ -283,7 +283,7 @@ TEST (Engine, DefaultWidthIsTransparentAndMinimumWidthIsMono)
     for (auto c : { Case { 2.3f, false }, Case { 1.0f, true } })
     {
         SCOPED_TRACE (c.width);
-        Engine e;
+        EngineUnderTest e;
         e.set (Params::wetDry, 0.0f);
         e.set (Params::width, c.width);
         e.settle();
@@ -326,7 +326,7 @@ TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.frequency) + " Hz at " + juce::String (c.rate));
-        Engine e (2, c.rate, 512);
+        EngineUnderTest e (2, c.rate, 512);
         e.set (Params::wetDry, 0.0f);
         e.set (Params::width, 3.6f);
         e.settle();
@@ -343,7 +343,7 @@ TEST (Engine, MaximumWidthDoublesOnlyTheHighBandSideAndTheSplitFollowsTheRate)
 
 TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
 {
-    Engine e;
+    ProcessorUnderTest e;
     e.set (Params::wetDry, 0.0f);
     e.settle();
 
@@ -391,7 +391,7 @@ TEST (Engine, GainReductionNeedlePositions)
     for (const auto& c : cases)
         EXPECT_NEAR (gainReductionNeedlePosition (c.gainReduction), c.position, c.tolerance) << c.gainReduction;
 
-    Engine e;
+    ProcessorUnderTest e;
     e.settle (1024);
     EXPECT_NEAR (e.processor.gainReductionNeedle.load(), 0.742f, 1.0e-3f);
 
@@ -403,7 +403,7 @@ TEST (Engine, GainReductionNeedlePositions)
 
 TEST (Engine, MonoLayoutRunsTheStripInMonoAndMovesOnlyTheLeftMeter)
 {
-    Engine mono (1), stereo (2);
+    ProcessorUnderTest mono (1), stereo (2);
 
     for (auto* e : { &mono, &stereo })
     {
@@ -441,7 +441,7 @@ TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
 
         auto reference = input;
         {
-            Engine e;
+            EngineUnderTest e;
             e.set (Params::oversampling, (float) os);
             e.set (Params::pop, 10.0f);
             e.process (reference, 512);
@@ -449,7 +449,7 @@ TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
 
         auto varied = input;
         {
-            Engine e;
+            EngineUnderTest e;
             e.set (Params::oversampling, (float) os);
             e.set (Params::pop, 10.0f);
             juce::MidiBuffer midi;
@@ -460,7 +460,7 @@ TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
                 const int n = juce::jmin (varied.getNumSamples() - start,
                                           round % 5 == 0 ? 2048 : (int) (rng() % 700));
                 juce::AudioBuffer<float> piece (varied.getArrayOfWritePointers(), 2, start, n);
-                e.processor.processBlock (piece, midi);
+                e.engine.process (piece, e.settings);
                 start += n;
             }
         }
@@ -471,7 +471,7 @@ TEST (Engine, HostBlockSizesDoNotChangeTheOutput)
 
 TEST (Engine, OversamplingChangeFollowedByALongerBlockStaysInBounds)
 {
-    Engine e (2, 44100.0, 64);
+    ProcessorUnderTest e (2, 44100.0, 64);
     auto b = noise (2, 64);
     e.process (b);
 
@@ -493,7 +493,7 @@ TEST (Engine, OversamplingChangeFollowedByALongerBlockStaysInBounds)
 
 TEST (Engine, SurplusOutputChannelsAreCleared)
 {
-    Engine e (1);
+    ProcessorUnderTest e (1);
     juce::AudioBuffer<float> b = noise (2, 512);
     juce::MidiBuffer midi;
     e.processor.processBlock (b, midi);

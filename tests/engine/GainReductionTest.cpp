@@ -12,7 +12,7 @@ constexpr int block = 512;
 
 /** Loud noise, 6 dB hotter, through Pop 20 and Crush 10: both compressors reduce the gain by
     several dB. */
-void compressHard (Engine& engine)
+void compressHard (ProcessorUnderTest& engine)
 {
     engine.set (Params::inputGain, 6.0f);
     engine.set (Params::pop, 20.0f);
@@ -37,16 +37,16 @@ TEST (GainReduction, ReadsZeroWhileTheEngineDoesNotRun)
     struct Case
     {
         const char* name;
-        std::function<void (Engine&, juce::AudioBuffer<float>&)> processWithoutEngine;
+        std::function<void (ProcessorUnderTest&, juce::AudioBuffer<float>&)> processWithoutEngine;
     };
     const Case cases[] = {
         { "poweR power on",
-          [] (Engine& e, juce::AudioBuffer<float>& b) {
+          [] (ProcessorUnderTest& e, juce::AudioBuffer<float>& b) {
               e.set (Params::power, 1.0f);
               e.process (b);
           } },
         { "host bypass",
-          [] (Engine& e, juce::AudioBuffer<float>& b) {
+          [] (ProcessorUnderTest& e, juce::AudioBuffer<float>& b) {
               juce::MidiBuffer midi;
               e.processor.processBlockBypassed (b, midi);
           } },
@@ -55,7 +55,7 @@ TEST (GainReduction, ReadsZeroWhileTheEngineDoesNotRun)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Engine engine (2, rate, block);
+        ProcessorUnderTest engine (2, rate, block);
         compressHard (engine);
         const auto before = published (engine.processor);
         ASSERT_LT (before.vca, -3.0f);
@@ -77,7 +77,7 @@ TEST (GainReduction, ReadsZeroWhileTheEngineDoesNotRun)
 
 TEST (GainReduction, FallsBackToZeroWithinTheReleaseOnceTheSignalStops)
 {
-    Engine engine (2, rate, block);
+    ProcessorUnderTest engine (2, rate, block);
     compressHard (engine);
     ASSERT_LT (engine.processor.vcaReduction.current.load(), -6.0f);
     ASSERT_LT (engine.processor.fetReduction.current.load(), -3.0f);

@@ -23,15 +23,13 @@ TEST (HalfBandOversampler, ReproducesJuceOversamplingSampleForSample)
         for (int channels : { 2, 1 })
             for (int stages = 0; stages <= 3; ++stages)
             {
-#if OSTRA_AVX2_DISPATCH
-                Ostra::VectorMath::useAvx2 = avx2;
-#endif
                 SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (stages) + " stages, AVX2 " + juce::String ((int) avx2));
                 JuceOversampling reference (static_cast<size_t> (channels), static_cast<size_t> (stages),
                                             JuceOversampling::filterHalfBandPolyphaseIIR, true, false);
                 HalfBandOversampler oversampler (channels, stages);
                 reference.initProcessing (512);
                 oversampler.initProcessing (512);
+                oversampler.useInstructionSet (avx2 ? Ostra::VectorMath::InstructionSet::avx2 : Ostra::VectorMath::InstructionSet::baseline);
                 ASSERT_EQ (oversampler.getLatencyInSamples(), reference.getLatencyInSamples());
                 ASSERT_EQ (oversampler.getOversamplingFactor(), reference.getOversamplingFactor());
 
@@ -71,10 +69,6 @@ TEST (HalfBandOversampler, ReproducesJuceOversamplingSampleForSample)
                             ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "down, block " << block << ", channel " << ch << ", sample " << i;
                 }
             }
-
-#if OSTRA_AVX2_DISPATCH
-    Ostra::VectorMath::useAvx2 = Ostra::VectorMath::processorHasAvx2();
-#endif
 }
 
 // The plain per-channel loops (what the lanes compute) against JUCE, one 2x stage.

@@ -77,7 +77,7 @@ TEST (HighRates, SineLeavesNothingBelow40Hz)
             for (const auto& setting : settings)
                 for (const auto& level : levels)
                 {
-                    Engine e (2, rate, 512, os);
+                    EngineUnderTest e (2, rate, 512, os);
                     for (const auto& [id, value] : setting.knobs)
                         e.set (id, value);
 
@@ -104,7 +104,7 @@ TEST (HighRates, OutputFallsSilentWithinTheReportedTail)
         for (const double rate : hostRates)
             for (int os = 0; os < 4; ++os)
             {
-                Engine e (2, rate, 512, os);
+                ProcessorUnderTest e (2, rate, 512, os);
                 for (const auto& [id, value] : setting.knobs)
                     e.set (id, value);
                 const double tail = e.processor.getTailLengthSeconds();
@@ -179,7 +179,7 @@ TEST (HighRates, FilterResponsesMatchTheirDesignsWithin0p01dB)
         for (int os = 0; os < 4; ++os)
             for (const auto& k : knobs)
             {
-                Engine e (2, rate, 64, os);
+                EngineUnderTest e (2, rate, 64, os);
                 e.set (Params::mudCut, k.mudCut);
                 e.set (Params::thump, k.thump);
                 e.set (Params::airz, k.airz);
@@ -188,21 +188,21 @@ TEST (HighRates, FilterResponsesMatchTheirDesignsWithin0p01dB)
                 e.process (b); // designs the filters for these settings
 
                 // The knob values as the parameters hold them (rounded to their steps).
-                const double mudCut = testutil::real (e.processor, Params::mudCut);
-                const float thump = testutil::real (e.processor, Params::thump), airz = testutil::real (e.processor, Params::airz);
+                const double mudCut = e.settings.mudCut;
+                const float thump = e.settings.thump, airz = e.settings.airz;
                 const double stripRate = static_cast<float> ((1 << os) * rate);
 
                 for (const double f : frequencies)
                 {
                     if (f >= 0.45 * rate)
                         continue;
-                    const auto& p = e.processor;
-                    const double thumpGot = sectionMagnitude (p.thumpPeak[0], f, stripRate) * sectionMagnitude (p.thumpDip[0], f, stripRate);
+                    const auto& mix = e.engine.mixStage();
+                    const double thumpGot = sectionMagnitude (mix.thumpPeakFilters()[0], f, stripRate) * sectionMagnitude (mix.thumpDipFilters()[0], f, stripRate);
                     const double thumpWanted = analogPeak (f, 5.0 * thump + 110.0, thump / 10.0 + 0.5, thump, stripRate)
                                                * analogPeak (f, 320.0, 0.5, 1.0 / thump, stripRate);
-                    const double airzGot = sectionMagnitude (p.airzShelf[0], f, stripRate);
+                    const double airzGot = sectionMagnitude (mix.airzFilters()[0], f, stripRate);
                     const double airzWanted = analogHighShelf (f, 10.0 * airz + 12000.0, airz / 10.0 + 0.3, airz, stripRate);
-                    const double mudGot = sectionMagnitude (p.mudCutFilter[0], f, stripRate);
+                    const double mudGot = sectionMagnitude (e.engine.mudCutStage().filters()[0], f, stripRate);
                     const double mudWanted = analogHighPass (f, mudCut, stripRate);
 
                     const auto where = [&] (const char* what) {

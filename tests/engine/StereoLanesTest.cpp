@@ -2,7 +2,7 @@
 // must give exactly the scalar result for its channel.
 #include "engine/BiquadPipeline.h"
 #include "engine/BoomLadder.h"
-#include "engine/StereoLanes.h"
+#include "engine/Lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
     pair[1].s2 = -0.5;
 
     PreciseBiquad left = pair[0], right = pair[1];
-    StereoBiquad lanes (pair);
+    StereoBiquad lanes = stereoSection (pair);
     std::mt19937 rng (2);
     std::normal_distribution<float> noise (0.0f, 0.5f);
 
@@ -76,7 +76,7 @@ TEST (StereoLanes, BiquadLanesEqualTwoScalarBiquadsBitForBit)
         ASSERT_EQ (y[1], right.processSample (r)) << i;
     }
 
-    lanes.storeStates (pair);
+    storeStates (lanes, pair);
     EXPECT_EQ (pair[0].s1, left.s1);
     EXPECT_EQ (pair[1].s2, right.s2);
 }

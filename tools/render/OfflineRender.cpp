@@ -82,9 +82,9 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
     // better and compensate the nearest whole sample. With the power switch on the input
     // passes undelayed, so there is nothing to compensate.
     const bool passedThrough = processor.parameters->getRawParameterValue (Params::power)->load() != 0.0f;
-    stats.latencySamples = passedThrough                          ? 0
-                           : processor.mainOversampler != nullptr ? juce::roundToInt (processor.mainOversampler->getLatencyInSamples())
-                                                                  : processor.getLatencySamples();
+    stats.latencySamples = passedThrough                   ? 0
+                           : processor.engine.isPrepared() ? juce::roundToInt (processor.engine.exactLatencySamples())
+                                                           : processor.getLatencySamples();
     stats.latencyCompensated = options.compensateLatency;
     stats.traceBlockSize = block;
 

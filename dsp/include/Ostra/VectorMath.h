@@ -37,6 +37,22 @@ inline bool processorHasAvx2() noexcept
 inline bool useAvx2 = processorHasAvx2();
 #endif
 
+enum class InstructionSet
+{
+    baseline,
+    avx2
+};
+
+inline InstructionSet bestInstructionSet() noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    static const bool hasAvx2 = processorHasAvx2();
+    return hasAvx2 ? InstructionSet::avx2 : InstructionSet::baseline;
+#else
+    return InstructionSet::baseline;
+#endif
+}
+
 inline std::int32_t bitsOf (float x) noexcept
 {
     std::int32_t i;

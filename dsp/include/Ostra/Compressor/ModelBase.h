@@ -2,6 +2,7 @@
 
 #include <Ostra/Processor.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace Ostra::Compressor
@@ -39,6 +40,12 @@ public:
     // Returns every state and setting to the freshly constructed model's (rate 44.1 kHz
     // until the next init). Allocates nothing; meant for recovering from bad input.
     void reset() noexcept;
+
+    // The model's every state and setting as bytes, for a caller that checks whether
+    // processing moved any of them (a model at rest on silence stays byte for byte where it
+    // is). copyState writes stateSize() bytes.
+    std::size_t stateSize() const noexcept;
+    void copyState (unsigned char* destination) const noexcept;
 
 protected:
     ModelBase();

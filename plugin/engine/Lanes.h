@@ -1,17 +1,36 @@
 #pragma once
 
-#include "engine/Biquad.h"
+// The vector types the engine's loops run in, and the few operations on them that are not
+// plain arithmetic. Every loop that keeps channels or filters side by side in one register
+// uses these, so that a lane type is declared once.
+//
+// The rules every lane loop keeps: lane-wise +, - and * are the same IEEE operations as on
+// single values, so each lane gives exactly what the scalar code gives for its channel;
+// multiply-adds are never fused (the engine is compiled with -ffp-contract=off), so that
+// holds on processors with FMA too; the AVX2 copy of a loop is the same source compiled for
+// AVX2, so it gives the same bits as the baseline copy.
 
 #if defined(__SSE__)
     #include <xmmintrin.h>
 #endif
 
-/** Left and right in lanes 0 and 1 of one vector register (lanes 2 and 3 ride along unused),
-    so that both channels' filters run in one chain of instructions instead of two. Lane-wise
-    +, - and * are the same IEEE operations as on single floats, so every lane gives exactly
-    what the scalar code gives for that channel. GCC and Clang lower this to SSE on x86-64
-    and to plain floats where there is no vector unit. */
+/** Left and right in lanes 0 and 1 of one register (lanes 2 and 3 ride along or hold a
+    second pair). GCC and Clang lower it to SSE on x86-64 and to plain floats where there is
+    no vector unit. */
 using StereoLanes = float __attribute__ ((vector_size (16)));
+
+/** Lane masks for StereoLanes: -1 (all bits set) where true, 0 where false. */
+using StereoMask = int __attribute__ ((vector_size (16)));
+
+/** Left and right in double precision, in the two lanes of one register. */
+using PreciseStereoLanes = double __attribute__ ((vector_size (16)));
+
+/** Four double lanes: two filters' left and right side by side. */
+using PreciseQuadLanes = double __attribute__ ((vector_size (32)));
+
+/** Lane masks for the double lane types. */
+using PreciseStereoMask = long long __attribute__ ((vector_size (16)));
+using PreciseQuadMask = long long __attribute__ ((vector_size (32)));
 
 /** For the pieces of lane loops that have a baseline and an AVX2 copy: forced inline, so that
     each copy compiles them for its own instruction set. */
@@ -34,6 +53,13 @@ LANES_INLINE Vector shuffleLanes (Vector v) noexcept
 }
 
 inline StereoLanes stereoLanes (float left, float right) noexcept { return StereoLanes { left, right, 0.0f, 0.0f }; }
+
+inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
+
+inline PreciseStereoLanes preciseLanes (float left, float right) noexcept
+{
+    return PreciseStereoLanes { static_cast<double> (left), static_cast<double> (right) };
+}
 
 /** stereoLanes (pair[0], pair[1]) in one 8-byte read. */
 LANES_INLINE StereoLanes loadPair (const float* pair) noexcept
@@ -74,47 +100,9 @@ LANES_INLINE StereoLanes laneMin (StereoLanes a, StereoLanes b) noexcept
     return a < b ? a : b;
 #endif
 }
-inline StereoLanes broadcast (float value) noexcept { return StereoLanes { value, value, value, value }; }
 
-/** Left and right in the two lanes of one register, in double precision: the lanes of the
-    strip's PreciseBiquad filters. */
-using PreciseStereoLanes = double __attribute__ ((vector_size (16)));
-
-inline PreciseStereoLanes preciseLanes (float left, float right) noexcept
+/** |v| lane by lane, as std::abs gives it: the sign bit cleared. */
+LANES_INLINE StereoLanes laneAbs (StereoLanes v) noexcept
 {
-    return PreciseStereoLanes { static_cast<double> (left), static_cast<double> (right) };
+    return reinterpret_cast<StereoLanes> (reinterpret_cast<StereoMask> (v) & 0x7fffffff);
 }
-
-/** The same PreciseBiquad (same coefficients) on both channels; processSample is
-    PreciseBiquad's, lane by lane. */
-struct StereoBiquad
-{
-    PreciseStereoLanes b0, b1, b2, a1, a2, s1, s2;
-
-    explicit StereoBiquad (const PreciseBiquad (&pair)[2]) noexcept
-        : b0 (both (pair[0].b0)), b1 (both (pair[0].b1)), b2 (both (pair[0].b2)), a1 (both (pair[0].a1)), a2 (both (pair[0].a2)),
-          s1 (PreciseStereoLanes { pair[0].s1, pair[1].s1 }), s2 (PreciseStereoLanes { pair[0].s2, pair[1].s2 })
-    {
-    }
-
-    /** Writes the states back; the coefficients are the pair's own. */
-    void storeStates (PreciseBiquad (&pair)[2]) const noexcept
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            pair[ch].s1 = s1[ch];
-            pair[ch].s2 = s2[ch];
-        }
-    }
-
-    LANES_INLINE PreciseStereoLanes processSample (PreciseStereoLanes x) noexcept
-    {
-        const PreciseStereoLanes y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-private:
-    static PreciseStereoLanes both (double value) noexcept { return PreciseStereoLanes { value, value }; }
-};

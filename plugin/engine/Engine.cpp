@@ -1,0 +1,164 @@
+// The engine's block: the stages in the order of the signal flow. Nothing here allocates,
+// locks or calls the system once prepare has run.
+#include "engine/Engine.h"
+
+namespace
+{
+/** Any NaN or infinity in the first n samples of a channel? */
+bool hasNonFinite (const float* x, int n) noexcept
+{
+    float probe = 0.0f;
+    for (int i = 0; i < n; ++i)
+        probe += x[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
+    return probe != 0.0f;
+}
+} // namespace
+
+void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet)
+{
+    hostRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
+    maximumBlockSize = juce::jmax (1, maximumBlock);
+    preparedChannels = juce::jlimit (1, 2, numChannels);
+    loops = &EngineLoops::forSet (instructionSet);
+    compressors.useInstructionSet (loops->set);
+
+    // Everything any choice needs is allocated here, so that the audio thread only ever
+    // switches between choices.
+    for (int stages = 0; stages < numOversamplingChoices; ++stages)
+    {
+        auto& o = oversamplers[static_cast<size_t> (stages)];
+        o = std::make_unique<HalfBandOversampler> (preparedChannels, stages);
+        o->initProcessing (static_cast<size_t> (maximumBlockSize));
+        o->useInstructionSet (loops->set);
+    }
+
+    constexpr int largestFactor = 1 << (numOversamplingChoices - 1);
+    stripBuffer.setSize (preparedChannels, maximumBlockSize * largestFactor, false, false, true);
+    input.prepare (hostRate, maximumBlockSize);
+
+    chooseOversampling (oversamplingChoice);
+}
+
+int Engine::longestLatencySamples() const noexcept
+{
+    int longest = 0;
+    for (const auto& o : oversamplers)
+        if (o != nullptr)
+            longest = juce::jmax (longest, static_cast<int> (o->getLatencyInSamples()));
+    return longest;
+}
+
+int Engine::chooseOversampling (int newChoice) noexcept
+{
+    choice = juce::jlimit (0, numOversamplingChoices - 1, newChoice);
+    oversampler = oversamplers[static_cast<size_t> (choice)].get();
+    oversampler->reset();
+    startAfresh();
+    return latencySamples();
+}
+
+double Engine::stripRate() const noexcept
+{
+    return static_cast<double> (static_cast<float> (oversamplingFactor() * hostRate));
+}
+
+void Engine::startAfresh() noexcept
+{
+    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
+
+    reset();
+    compressors.prepare (oversampledRate);
+    stripEndAndMix.prepare (hostRate, oversampledRate, preparedChannels, maximumBlockSize);
+    input.prepare (hostRate, maximumBlockSize);
+}
+
+void Engine::reset() noexcept
+{
+    mudCutAndHeat.reset();
+    stripEndAndMix.reset();
+    width.reset();
+}
+
+void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s) noexcept
+{
+    const int channels = juce::jmin (buffer.getNumChannels(), preparedChannels);
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0 || channels == 0 || ! isPrepared())
+        return;
+
+    // The settings of the block, each stage's in the order of the flow.
+    input.setLevel (s.inputGainDb);
+    mudCutAndHeat.design (s.mudCut, stripRate());
+    compressors.configure (s.pop, s.crush);
+    stripEndAndMix.design (s.thump, s.airz, stripRate());
+    stripEndAndMix.setGains (s.boomDb, s.wetDry, s.outputGainDb);
+
+    // Blocks longer than prepared run in pieces that fit the prepared buffers.
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        const int length = juce::jmin (maximumBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
+        processPiece (piece, s);
+    }
+}
+
+void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s) noexcept
+{
+    const int channels = hostPiece.getNumChannels();
+    input.process (hostPiece.getArrayOfWritePointers(), channels, hostPiece.getNumSamples(), *loops);
+
+    // At factor 1 the strip works on the host's buffer itself (the oversampler would only copy
+    // the block there and back).
+    juce::dsp::AudioBlock<float> hostBlock (hostPiece);
+    const bool oversampled = oversampler->getOversamplingFactor() > 1;
+    auto up = oversampled ? oversampler->processSamplesUp (hostBlock) : hostBlock;
+
+    // The up-sampled input in main is the Boom path's and the dry path's input as well, so the
+    // strip works in a buffer of its own, and the mix ends up in main.
+    const int n = static_cast<int> (up.getNumSamples());
+    float* main[2] {};
+    float* strip[2] {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        main[ch] = up.getChannelPointer (static_cast<size_t> (ch));
+        strip[ch] = stripBuffer.getWritePointer (ch);
+    }
+
+    mudCutAndHeat.process (main, strip, channels, n, s.heat, s.h1h2, *loops);
+    compressors.process (strip, channels, n);
+
+    // At factor 1 the mix is the host's output before the width stage, which then runs in the
+    // mix loop, beside the Boom ladder's chain of dependent operations.
+    const bool stereo = channels > 1;
+    WidthLanes widthLanes = width.lanes (s.widthPosition);
+    const bool widthInMix = stripEndAndMix.process (main, strip, ! oversampled && stereo ? &widthLanes : nullptr, channels, n, *loops);
+
+    if (oversampled)
+        oversampler->processSamplesDown (hostBlock);
+
+    bool finite = true;
+    if (widthInMix)
+        finite = width.keep (widthLanes);
+    else if (stereo)
+        finite = width.process (hostPiece.getWritePointer (0), hostPiece.getWritePointer (1), hostPiece.getNumSamples(), s.widthPosition, *loops);
+    else
+        finite = ! hasNonFinite (hostPiece.getReadPointer (0), hostPiece.getNumSamples());
+
+    if (! finite)
+    {
+        recover (s);
+        hostPiece.clear();
+    }
+}
+
+void Engine::recover (const EngineSettings& s) noexcept
+{
+    oversampler->reset();
+    reset();
+
+    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
+    compressors.reset();
+    compressors.prepare (oversampledRate);
+    compressors.configure (s.pop, s.crush);
+    stripEndAndMix.restartFollowers (oversampledRate);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/EngineLoops.h"
+#include "engine/EngineSettings.h"
+#include "engine/HalfBandOversampler.h"
+#include "engine/stages/Compressors.h"
+#include "engine/stages/InputStage.h"
+#include "engine/stages/MudCutAndHeat.h"
+#include "engine/stages/StripEndAndMix.h"
+#include "engine/stages/WidthStage.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <memory>
+
+/** Tarvo2's audio engine: one or two channels through
+        input gain → up-sampling → Mud Cut → Heat → VCA → FET → Thump → Airz
+        → mix with the Boom path and the dry input → down-sampling → width,
+    with the output's peaks and both compressors' gain reductions to read after each block.
+    It knows nothing of parameters, hosts or presets: its owner gives it the settings of each
+    block. Once prepared it allocates nothing, locks nothing and calls no system function. */
+class Engine
+{
+public:
+    using InstructionSet = Ostra::VectorMath::InstructionSet;
+
+    /** The "os" choices: 0 off, 1 2x, 2 4x, 3 8x. */
+    static constexpr int numOversamplingChoices = 4;
+
+    /** Allocates everything any oversampling choice needs, for blocks of up to maximumBlock
+        samples (longer blocks are processed in pieces), and starts afresh with the choice.
+        The loops are those of the instruction set (the baseline where the processor lacks it). */
+    void prepare (double sampleRate, int maximumBlock, int channels, int oversamplingChoice,
+                  InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet());
+
+    bool isPrepared() const noexcept { return oversampler != nullptr; }
+
+    /** Switches to another oversampling choice and starts afresh at its rate (every state is
+        cleared); allocates nothing. Returns the latency. */
+    int chooseOversampling (int choice) noexcept;
+    int oversamplingChoice() const noexcept { return choice; }
+    int oversamplingFactor() const noexcept { return 1 << choice; }
+
+    /** The current choice's latency in host samples, whole and exact. */
+    int latencySamples() const noexcept { return static_cast<int> (oversampler->getLatencyInSamples()); }
+    float exactLatencySamples() const noexcept { return oversampler->getLatencyInSamples(); }
+
+    /** The longest latency of any choice, for a bypass delay to hold. */
+    int longestLatencySamples() const noexcept;
+
+    /** Processes the first one or two channels of the buffer in place. A block that comes out
+        with a NaN or an infinity (which sanitised input cannot give, but a poisoned state
+        could) is replaced by silence and the engine starts afresh. */
+    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
+
+    /** Clears every filter state. */
+    void reset() noexcept;
+
+    int channels() const noexcept { return preparedChannels; }
+    InstructionSet instructionSet() const noexcept { return loops->set; }
+
+    /** The output's peak envelope of a channel at the end of the last block. */
+    float outputPeak (int channel) const noexcept { return stripEndAndMix.outputPeak (channel); }
+
+    /** Each compressor's gain reduction (dB, 0 or below) at the end of the last block, and
+        the deepest since the last call. */
+    float vcaReduction() const noexcept { return compressors.vcaReduction(); }
+    float fetReduction() const noexcept { return compressors.fetReduction(); }
+    float takeDeepestVcaReduction() noexcept { return compressors.takeDeepestVcaReduction(); }
+    float takeDeepestFetReduction() noexcept { return compressors.takeDeepestFetReduction(); }
+
+    /** The stages, for tests and tools that look inside. */
+    MudCutAndHeat& mudCutStage() noexcept { return mudCutAndHeat; }
+    const StripEndAndMix& mixStage() const noexcept { return stripEndAndMix; }
+
+private:
+    /** One piece of at most the prepared block length. */
+    void processPiece (juce::AudioBuffer<float>& piece, const EngineSettings& settings) noexcept;
+
+    /** Sets every stage up for the current choice's rate, from silence. */
+    void startAfresh() noexcept;
+
+    /** The strip's rate as the filters are designed for it. */
+    double stripRate() const noexcept;
+
+    /** After a block came out non-finite. */
+    void recover (const EngineSettings& settings) noexcept;
+
+    InputStage input;
+    MudCutAndHeat mudCutAndHeat;
+    Compressors compressors;
+    StripEndAndMix stripEndAndMix;
+    WidthStage width;
+
+    /** One oversampler per choice, all built by prepare, so that a change of choice only
+        switches between them. The current one up-samples once for the main, Boom and dry
+        paths (their up-samplers would be identical filters fed the same samples) and
+        down-samples the mix. */
+    std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;
+    HalfBandOversampler* oversampler = nullptr;
+
+    /** The wet path's samples from Mud Cut to the compressors, while the up-sampled input
+        stays where it is for the Boom and dry paths; sized for 8x. */
+    juce::AudioBuffer<float> stripBuffer;
+
+    const EngineLoops* loops = &EngineLoops::forSet (InstructionSet::baseline);
+    double hostRate = 44100.0;
+    int maximumBlockSize = 0;
+    int preparedChannels = 0;
+    int choice = 0;
+};

@@ -1,0 +1,67 @@
+#include "engine/stages/Compressors.h"
+
+namespace
+{
+using Vca = Ostra::Compressor::Vca<float>;
+using Fet = Ostra::Compressor::Fet<float>;
+} // namespace
+
+void Compressors::reset() noexcept
+{
+    vca.reset();
+    fet.reset();
+}
+
+void Compressors::prepare (float oversampledRate) noexcept
+{
+    vca.init (oversampledRate);
+    vca.setSideChain (false);
+    vca.setAttack (Vca::Attack100us);
+    vca.setRatio (Vca::Ratio2);
+    vca.setRelease (Vca::Release100ms);
+    vca.setMakeUp (1.0f);
+
+    fet.init (oversampledRate);
+    fet.setSideChain (false);
+    fet.setAttack (Fet::Attack800us);
+    fet.setRatio (Fet::Ratio16Drive);
+    fet.setRelease (Fet::ReleaseInstant);
+    fet.setInput (0.0f);
+}
+
+void Compressors::configure (float pop, float crush) noexcept
+{
+    vca.setRatio (Vca::Ratio4);
+    vca.setAttack (Vca::Attack30ms);
+    vca.setRelease (Vca::ReleaseAuto);
+    vca.setThreshold (-pop);
+    vca.setMakeUp (pop > 0.0f ? pop / 3.0f : 1.0f);
+
+    fet.setSideChain (false);
+    fet.setAttack (Fet::AttackInstant);
+    fet.setRatio (Fet::Ratio16Drive);
+    fet.setRelease (Fet::Release50ms);
+    fet.setInput (crush - 1.0f);
+}
+
+void Compressors::process (float* const* x, int channels, int n) noexcept
+{
+    // The VCA's side chain is off (the per-sample strip switched it off before every sample).
+    vca.setSideChain (false);
+
+    if (channels > 1)
+    {
+        vca.processStereoBlock (x[0], x[1], nullptr, n);
+        fet.processStereoBlock (x[0], x[1], nullptr, n);
+    }
+    else
+    {
+        vca.processMonoBlock (x[0], nullptr, n);
+        fet.processMonoBlock (x[0], nullptr, n);
+    }
+}
+
+void Compressors::useInstructionSet (Ostra::VectorMath::InstructionSet set) noexcept
+{
+    (void) set; // SHIM-INSTRUCTION-SET: vca/fet.setInstructionSet once Ostra has it
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <Ostra/Compressor/Fet.h>
+#include <Ostra/Compressor/Vca.h>
+#include <Ostra/VectorMath.h>
+
+/** The VCA compressor (Pop) and then the FET compressor (Crush), at the oversampled rate, on
+    the strip's samples in place. */
+class Compressors
+{
+public:
+    /** Both compressors at the rate, with their starting settings. */
+    void prepare (float oversampledRate) noexcept;
+
+    /** Clears every state of both (prepare again afterwards). */
+    void reset() noexcept;
+
+    /** The settings of a block: Pop drives the VCA (threshold -pop dB, make-up pop / 3), Crush
+        sets the FET's input level. */
+    void configure (float pop, float crush) noexcept;
+
+    void process (float* const* x, int channels, int n) noexcept;
+
+    void useInstructionSet (Ostra::VectorMath::InstructionSet set) noexcept;
+
+    /** Each compressor's gain reduction (dB, 0 or below) at the last sample processed. */
+    float vcaReduction() const noexcept { return vca.getGainReduction(); }
+    float fetReduction() const noexcept { return fet.getGainReduction(); }
+
+    /** The deepest reductions since the last call. */
+    float takeDeepestVcaReduction() noexcept { return vca.takeDeepestGainReduction(); }
+    float takeDeepestFetReduction() noexcept { return fet.takeDeepestGainReduction(); }
+
+private:
+    Ostra::Compressor::Vca<float> vca;
+    Ostra::Compressor::Fet<float> fet;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/LevelMeters.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <limits>
+
+struct EngineLoops;
+
+/** The first stage, at the host rate: keeps NaN, infinities and absurd levels out of the
+    engine, applies the input gain (ramped over 20 ms) and feeds the input RMS window. */
+class InputStage
+{
+public:
+    /** Allocates the RMS window; the gain lands on its target. */
+    void prepare (double hostRate, int maximumBlock);
+
+    /** The gain moves to the level over the ramp; a level that has not moved costs nothing. */
+    void setLevel (float dB) noexcept;
+
+    void process (float* const* channels, int numChannels, int n, const EngineLoops& loops) noexcept;
+
+    bool isSmoothing() const noexcept { return gain.isSmoothing(); }
+
+private:
+    juce::dsp::Gain<float> gain;
+    float levelDb = std::numeric_limits<float>::quiet_NaN(); // NaN: not set yet
+    RMSLevelDetector inputRms;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Biquad.h"
+#include "engine/DesignKey.h"
+
+struct EngineLoops;
+
+/** The wet path's first stage, at the oversampled rate: the Mud Cut high-pass (12 dB/octave
+    Butterworth, 20 to 80 Hz), then the Heat saturation when Heat is above 1. */
+class MudCutAndHeat
+{
+public:
+    /** Designs the high-pass for the corner at the strip's rate, without allocating; a corner
+        that has not moved costs nothing. */
+    void design (float corner, double stripRate) noexcept;
+    void reset() noexcept;
+
+    /** From in into out over one or two channels. */
+    void process (const float* const* in, float* const* out, int channels, int n, float heat, bool h1h2, const EngineLoops& loops) noexcept;
+
+    /** The high-pass of each channel (the same design on both). */
+    PreciseBiquad (&filters() noexcept)[2] { return mudCut; }
+    const PreciseBiquad (&filters() const noexcept)[2] { return mudCut; }
+
+private:
+    PreciseBiquad mudCut[2];
+    DesignKey designed;
+};

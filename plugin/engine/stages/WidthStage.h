@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/Biquad.h"
+#include "engine/WidthLanes.h"
+
+struct EngineLoops;
+
+/** Two-band width, at the host rate, stereo only: a complementary first-order split at
+    300 Hz, then the side signal of each band scaled. The low band can only narrow; the high
+    band can narrow or widen to twice its side. */
+class WidthStage
+{
+public:
+    WidthStage() noexcept;
+
+    void reset() noexcept;
+
+    /** The stage at a knob position (0 to 1) from the filters' states, for a loop to run
+        (the mix loop runs it where it can). */
+    WidthLanes lanes (float position) const noexcept;
+
+    /** Keeps the states a loop left; returns false when its output held a NaN or an
+        infinity. */
+    bool keep (const WidthLanes&) noexcept;
+
+    /** The stage over a stereo block in place; returns false when the output holds a NaN or
+        an infinity. */
+    bool process (float* left, float* right, int n, float position, const EngineLoops& loops) noexcept;
+
+private:
+    Biquad lowPass[2], highPass[2];
+};
