@@ -72,6 +72,45 @@ void ProcessBlock (benchmark::State& state)
     runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); });
 }
 
+/** processBlock on digital silence, once the engine has come to rest (after 20 s of it). */
+void ProcessSilence (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GuipluginAudioProcessor p (GuipluginAudioProcessor::Presets::none);
+    auto* os = p.parameters->getParameter (Params::oversampling);
+    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, block);
+
+    static const auto source = programme();
+    for (int start = 0; start + block <= source.getNumSamples(); start += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, start, block);
+        p.processBlock (buffer, midi);
+    }
+    for (int b = 0; b < static_cast<int> (20.0 * rate) / block; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+    if (! p.engine.isResting())
+        state.SkipWithError ("the engine did not come to rest");
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+
+    reportRealTime (state);
+}
+
 void NaiveReference (benchmark::State& state)
 {
     NaiveChain chain;
@@ -94,6 +133,7 @@ void OversamplerOnly (benchmark::State& state)
 
 // Argument: the oversampling choice index (0 "off", 1 "2x", 2 "4x", 3 "8x").
 BENCHMARK (ProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ProcessSilence)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (NaiveReference)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (OversamplerOnly)->Arg (3)->Unit (benchmark::kMicrosecond);
 
@@ -127,7 +167,7 @@ public:
     void printSummary() const
     {
         const char* names[] = { "off", "2x", "4x", "8x" };
-        std::printf ("\n%-4s %16s %16s %8s\n", Params::oversampling, "processBlock", "naive chain", "ratio");
+        std::printf ("\n%-4s %16s %16s %8s %16s\n", Params::oversampling, "processBlock", "naive chain", "ratio", "silence costs");
 
         for (int index = 0; index < 4; ++index)
         {
@@ -135,9 +175,14 @@ public:
             const auto naive = find ("NaiveReference/" + std::to_string (index));
             if (engine <= 0.0 || naive <= 0.0)
                 continue;
-            std::printf ("%-4s %15.1fx %15.1fx %8.2f\n", names[index], engine, naive, engine / naive);
+            const auto silence = find ("ProcessSilence/" + std::to_string (index));
+            std::printf ("%-4s %15.1fx %15.1fx %8.2f", names[index], engine, naive, engine / naive);
+            if (silence > 0.0)
+                std::printf (" %15.2f%%", 100.0 * engine / silence);
+            std::printf ("\n");
         }
-        std::printf ("(x real time: seconds of 48 kHz stereo audio per CPU second, 512-sample blocks)\n");
+        std::printf ("(x real time: seconds of 48 kHz stereo audio per CPU second, 512-sample blocks;\n"
+                     " silence costs: a resting instance's CPU time as a share of a playing one's)\n");
     }
 
 private:

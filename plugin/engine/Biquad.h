@@ -3,6 +3,7 @@
 #include "engine/Lanes.h"
 
 #include <array>
+#include <cmath>
 
 /** One channel of a first- or second-order IIR section in transposed direct form II, with
     the arithmetic of juce::dsp::IIR::Filter<Sample>::processSample in the same order, so it
@@ -38,6 +39,20 @@ struct BiquadSection
     }
 
     void reset (Sample value = 0) noexcept { s1 = s2 = value; }
+
+    /** Sets states smaller than 2^-100 (-600 dB) to +0. Decaying on silence, double-precision
+        states would otherwise take seconds to reach the bottom of their range, crawl there
+        once flushing denormals starts eating their terms, and flip the sign of their zeros
+        from sample to sample; so the engine calls this after every block, which lets a silent
+        engine come to rest within a second. Values this small never reach a float output. */
+    void flushTinyStates() noexcept
+    {
+        constexpr Sample tiny = Sample (1) / Sample (1LL << 50) / Sample (1LL << 50);
+        if (std::abs (s1) < tiny)
+            s1 = 0;
+        if (std::abs (s2) < tiny)
+            s2 = 0;
+    }
 
     LANES_INLINE Sample processSample (Sample x) noexcept
     {

@@ -2,6 +2,9 @@
 // locks or calls the system once prepare has run.
 #include "engine/Engine.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 /** Any NaN or infinity in the first n samples of a channel? */
@@ -11,6 +14,31 @@ bool hasNonFinite (const float* x, int n) noexcept
     for (int i = 0; i < n; ++i)
         probe += x[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
     return probe != 0.0f;
+}
+
+/** Whether the first `channels` channels hold only zeros (of either sign): the bits of
+    every sample but the sign bit are 0. One pass the compiler vectorises. */
+bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    std::uint32_t any = 0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            any |= bits & 0x7fffffffu;
+        }
+    }
+    return any == 0;
+}
+
+bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
+{
+    return a.wetDry == b.wetDry && a.inputGainDb == b.inputGainDb && a.mudCut == b.mudCut && a.heat == b.heat && a.pop == b.pop
+           && a.crush == b.crush && a.outputGainDb == b.outputGainDb && a.boomDb == b.boomDb && a.thump == b.thump && a.airz == b.airz
+           && a.widthPosition == b.widthPosition && a.h1h2 == b.h1h2;
 }
 } // namespace
 
@@ -36,6 +64,15 @@ void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int 
     stripBuffer.setSize (preparedChannels, maximumBlockSize * largestFactor, false, false, true);
     input.prepare (hostRate, maximumBlockSize);
 
+    // The room for the state images, measured once, with the most oversampling stages.
+    oversampler = oversamplers.back().get();
+    for (auto* i : { &silentImage, &image })
+    {
+        i->startGrowing();
+        takeImage (*i);
+        i->fixRoom();
+    }
+
     chooseOversampling (oversamplingChoice);
 }
 
@@ -54,6 +91,7 @@ int Engine::chooseOversampling (int newChoice) noexcept
     oversampler = oversamplers[static_cast<size_t> (choice)].get();
     oversampler->reset();
     startAfresh();
+    wake();
     return latencySamples();
 }
 
@@ -74,6 +112,7 @@ void Engine::startAfresh() noexcept
 
 void Engine::reset() noexcept
 {
+    wake();
     mudCutAndHeat.reset();
     stripEndAndMix.reset();
     width.reset();
@@ -81,10 +120,25 @@ void Engine::reset() noexcept
 
 void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s) noexcept
 {
+    // Denormals would cost time, and keep decaying states from ever coming to rest.
+    juce::ScopedNoDenormals noDenormals;
+
     const int channels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || channels == 0 || ! isPrepared())
         return;
+
+    const bool silentInput = restAllowed && isSilent (buffer, channels);
+    if (resting && silentInput && sameSettings (s, silentSettings))
+    {
+        // What processing would write, and the one state it would move.
+        for (int start = 0; start < numSamples; start += maximumBlockSize)
+            input.restOver();
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.clear (ch, 0, numSamples);
+        return;
+    }
+    resting = false;
 
     // The settings of the block, each stage's in the order of the flow.
     input.setLevel (s.inputGainDb);
@@ -100,6 +154,40 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
         processPiece (piece, s);
     }
+
+    noteWhetherAtRest (buffer, silentInput, s);
+}
+
+void Engine::noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool silentInput, const EngineSettings& s) noexcept
+{
+    if (! silentInput || ! isSilent (output, juce::jmin (output.getNumChannels(), preparedChannels)))
+    {
+        haveSilentImage = false;
+        return;
+    }
+
+    takeImage (image);
+    resting = haveSilentImage && sameSettings (s, silentSettings) && image == silentImage;
+    image.swap (silentImage);
+    silentSettings = s;
+    haveSilentImage = true;
+}
+
+void Engine::wake() noexcept
+{
+    resting = false;
+    haveSilentImage = false;
+}
+
+void Engine::takeImage (StateImage& i) const noexcept
+{
+    i.clear();
+    input.addStateTo (i);
+    oversampler->addStateTo (i);
+    mudCutAndHeat.addStateTo (i);
+    compressors.addStateTo (i);
+    stripEndAndMix.addStateTo (i);
+    width.addStateTo (i);
 }
 
 void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s) noexcept
@@ -149,10 +237,14 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
         recover (s);
         hostPiece.clear();
     }
+
+    mudCutAndHeat.flushTinyStates();
+    stripEndAndMix.flushTinyStates();
 }
 
 void Engine::recover (const EngineSettings& s) noexcept
 {
+    wake();
     oversampler->reset();
     reset();
 

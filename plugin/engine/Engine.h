@@ -70,6 +70,19 @@ public:
     float takeDeepestVcaReduction() noexcept { return compressors.takeDeepestVcaReduction(); }
     float takeDeepestFetReduction() noexcept { return compressors.takeDeepestFetReduction(); }
 
+    /** Whether the engine rests: its last silent blocks left every state where it was and
+        wrote silence, so a silent block with the same settings is silence without the work
+        (and the first sound is processed as if the engine had never rested). */
+    bool isResting() const noexcept { return resting; }
+
+    /** Whether the engine may rest (it may unless told otherwise): resting changes nothing
+        that comes out, and this is what tests and benchmarks compare with. */
+    void allowRest (bool allowed) noexcept
+    {
+        restAllowed = allowed;
+        wake();
+    }
+
     /** The stages, for tests and tools that look inside. */
     MudCutAndHeat& mudCutStage() noexcept { return mudCutAndHeat; }
     const StripEndAndMix& mixStage() const noexcept { return stripEndAndMix; }
@@ -87,6 +100,16 @@ private:
     /** After a block came out non-finite. */
     void recover (const EngineSettings& settings) noexcept;
 
+    /** Takes the image of every state of the engine. */
+    void takeImage (StateImage& image) const noexcept;
+
+    /** After a processed block: rests when the block was silent in and out, with the same
+        settings as the silent block before, and left every state as that block did. */
+    void noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool silentInput, const EngineSettings& settings) noexcept;
+
+    /** Stops resting and forgets the last silent block. */
+    void wake() noexcept;
+
     InputStage input;
     MudCutAndHeat mudCutAndHeat;
     Compressors compressors;
@@ -103,6 +126,12 @@ private:
     /** The wet path's samples from Mud Cut to the compressors, while the up-sampled input
         stays where it is for the Boom and dry paths; sized for 8x. */
     juce::AudioBuffer<float> stripBuffer;
+
+    bool restAllowed = true;
+    bool resting = false;
+    bool haveSilentImage = false;
+    EngineSettings silentSettings;
+    StateImage silentImage, image; // after the last silent block, and scratch
 
     const EngineLoops* loops = &EngineLoops::forSet (InstructionSet::baseline);
     double hostRate = 44100.0;

@@ -407,3 +407,13 @@ void HalfBandOversampler::useInstructionSet (Ostra::VectorMath::InstructionSet s
     for (auto& stage : stages)
         stage.avx2 = set == Ostra::VectorMath::InstructionSet::avx2 && Ostra::VectorMath::bestInstructionSet() == set;
 }
+
+void HalfBandOversampler::addStateTo (StateImage& image) const noexcept
+{
+    for (const auto& stage : stages)
+    {
+        image.add (stage.up.state);
+        image.add (stage.down.state);
+        image.add (stage.downDelay);
+    }
+}

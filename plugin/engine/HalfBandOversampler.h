@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Lanes.h"
+#include "engine/StateImage.h"
 
 #include <Ostra/VectorMath.h>
 
@@ -29,6 +30,9 @@ public:
     /** The copies of the loops it runs (the same results either way); the baseline until
         told, and where the processor lacks AVX2. */
     void useInstructionSet (Ostra::VectorMath::InstructionSet) noexcept;
+
+    /** The filters' states (not the buffers, which every block writes afresh). */
+    void addStateTo (StateImage&) const noexcept;
     void reset() noexcept;
 
     float getLatencyInSamples() const noexcept { return latency; }

@@ -4,6 +4,8 @@
 #include <Ostra/Compressor/Vca.h>
 #include <Ostra/VectorMath.h>
 
+#include "engine/StateImage.h"
+
 /** The VCA compressor (Pop) and then the FET compressor (Crush), at the oversampled rate, on
     the strip's samples in place. */
 class Compressors
@@ -30,6 +32,12 @@ public:
     /** The deepest reductions since the last call. */
     float takeDeepestVcaReduction() noexcept { return vca.takeDeepestGainReduction(); }
     float takeDeepestFetReduction() noexcept { return fet.takeDeepestGainReduction(); }
+
+    void addStateTo (StateImage& image) const noexcept
+    {
+        image.addWritten (vca.stateSize(), [this] (unsigned char* to) noexcept { vca.copyState (to); });
+        image.addWritten (fet.stateSize(), [this] (unsigned char* to) noexcept { fet.copyState (to); });
+    }
 
 private:
     Ostra::Compressor::Vca<float> vca;

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include "engine/StateImage.h"
+
 struct EngineLoops;
 
 /** The first stage, at the host rate: keeps NaN, infinities and absurd levels out of the
@@ -22,6 +24,12 @@ public:
     void process (float* const* channels, int numChannels, int n, const EngineLoops& loops) noexcept;
 
     bool isSmoothing() const noexcept { return gain.isSmoothing(); }
+
+    /** A silent block while the engine rests: the input RMS window takes it as process()
+        would, and nothing else moves. */
+    void restOver() noexcept { inputRms.push (0.0f); }
+
+    void addStateTo (StateImage& image) const noexcept { image.add (gain); }
 
 private:
     juce::dsp::Gain<float> gain;

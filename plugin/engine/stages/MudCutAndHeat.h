@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/DesignKey.h"
+#include "engine/StateImage.h"
 
 struct EngineLoops;
 
@@ -21,6 +22,15 @@ public:
     /** The high-pass of each channel (the same design on both). */
     PreciseBiquad (&filters() noexcept)[2] { return mudCut; }
     const PreciseBiquad (&filters() const noexcept)[2] { return mudCut; }
+
+    void addStateTo (StateImage& image) const noexcept { image.add (mudCut); }
+
+    /** See BiquadSection::flushTinyStates. */
+    void flushTinyStates() noexcept
+    {
+        for (auto& f : mudCut)
+            f.flushTinyStates();
+    }
 
 private:
     PreciseBiquad mudCut[2];

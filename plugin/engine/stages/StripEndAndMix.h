@@ -4,6 +4,7 @@
 #include "engine/BoomLadder.h"
 #include "engine/DesignKey.h"
 #include "engine/LevelMeters.h"
+#include "engine/StateImage.h"
 #include "engine/WidthLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -51,6 +52,25 @@ public:
     const PreciseBiquad (&thumpPeakFilters() const noexcept)[2] { return thumpPeak; }
     const PreciseBiquad (&thumpDipFilters() const noexcept)[2] { return thumpDip; }
     const PreciseBiquad (&airzFilters() const noexcept)[2] { return airzShelf; }
+
+    void addStateTo (StateImage& image) const noexcept
+    {
+        image.add (thumpPeak);
+        image.add (thumpDip);
+        image.add (airzShelf);
+        image.add (boomLadder);
+        for (const auto* gain : { &boomGain, &wetGain, &dryGain, &outputGain })
+            image.add (*gain);
+        image.add (followers);
+    }
+
+    /** See BiquadSection::flushTinyStates. */
+    void flushTinyStates() noexcept
+    {
+        for (auto* pair : { &thumpPeak, &thumpDip, &airzShelf })
+            for (auto& f : *pair)
+                f.flushTinyStates();
+    }
 
 private:
     template <size_t Channels>

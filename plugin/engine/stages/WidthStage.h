@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/StateImage.h"
 #include "engine/WidthLanes.h"
 
 struct EngineLoops;
@@ -26,6 +27,12 @@ public:
     /** The stage over a stereo block in place; returns false when the output holds a NaN or
         an infinity. */
     bool process (float* left, float* right, int n, float position, const EngineLoops& loops) noexcept;
+
+    void addStateTo (StateImage& image) const noexcept
+    {
+        image.add (lowPass);
+        image.add (highPass);
+    }
 
 private:
     Biquad lowPass[2], highPass[2];
