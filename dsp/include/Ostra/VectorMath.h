@@ -25,16 +25,36 @@
 namespace Ostra::VectorMath
 {
 
+// The instruction sets that code with a dispatched AVX2 copy can run on.
+enum class InstructionSet
+{
+    baseline,
+    avx2
+};
+
 #if OSTRA_AVX2_DISPATCH
 inline bool processorHasAvx2() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 }
+#endif
 
-// Whether loops with an AVX2 copy take it; tests switch it off to check that
-// both copies agree.
-inline bool useAvx2 = processorHasAvx2();
+/** avx2 where this build dispatches and the processor has it, else baseline. */
+inline InstructionSet bestInstructionSet() noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    static const InstructionSet best = processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline;
+    return best;
+#else
+    return InstructionSet::baseline;
+#endif
+}
+
+#if OSTRA_AVX2_DISPATCH
+// Deprecated, and read by nothing in this library any more: the compressors take their
+// instruction set through setInstructionSet. Kept until the plug-in's engine does the same.
+inline bool useAvx2 = bestInstructionSet() == InstructionSet::avx2;
 #endif
 
 inline std::int32_t bitsOf (float x) noexcept
