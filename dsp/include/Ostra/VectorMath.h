@@ -13,9 +13,9 @@
 #include <cstring>
 
 // Loops over these functions can be compiled a second time for AVX2, which
-// doubles their width, and chosen at run time (x86 with GCC or Clang). AVX2
-// without FMA rounds every operation as the baseline does, so both copies give
-// the same results.
+// doubles their width, and chosen at run time (x86 with GCC or Clang). Both
+// copies round every operation alike, and so give the same results, as long as
+// no multiply and add are fused: the build compiles with -ffp-contract=off.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     #define OSTRA_AVX2_DISPATCH 1
 #else
