@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 formatter="$(command -v clang-format-14 || command -v clang-format || true)"
-[ -n "$formatter" ] || { echo "check-format: clang-format is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+[ -n "$formatter" ] || { echo "check-format: clang-format is not installed (scripts/install-deps.sh --tests)" >&2; exit 1; }
 
 mapfile -t files < <(git ls-files -- 'plugin/*.h' 'plugin/*.cpp' 'dsp/*.h' 'dsp/*.cpp' 'tools/*.h' 'tools/*.cpp' \
                                     'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp')

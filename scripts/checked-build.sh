@@ -11,7 +11,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 what="${1:-all}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 

@@ -10,6 +10,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 uri="https://norvale.audio/plugins/tarvo2"
+# The release version, as project() in CMakeLists.txt states it (the one place it is written).
+version="$(sed -n 's/^project(Tarvo2 VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")"
+[ -n "$version" ] || { echo "host-checks: no version in CMakeLists.txt's project()" >&2; exit 1; }
 
 work="$(mktemp -d)"
 chmod 755 "$work"
@@ -73,8 +76,8 @@ HOME="$home" "$root/scripts/install-user.sh" uninstall > /dev/null
 step "Debian package"
 TARVO2_SKIP_BUILD=1 "$root/scripts/package.sh" > /dev/null
 deb="$(ls "$build"/package/tarvo2_*.deb)"
-[ "$(basename "$deb")" = "tarvo2_1.0.2_$(dpkg --print-architecture).deb" ] || fail "unexpected package name $(basename "$deb")"
-for field in Package:tarvo2 Version:1.0.2 "Maintainer:Norvale <support@norvale.audio>" Section:sound; do
+[ "$(basename "$deb")" = "tarvo2_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected package name $(basename "$deb")"
+for field in Package:tarvo2 "Version:$version" "Maintainer:Norvale <support@norvale.audio>" Section:sound; do
     [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || fail "package field ${field%%:*} is not ${field#*:}"
 done
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "package Depends were not computed from the binaries"
@@ -111,7 +114,8 @@ for line in "Name: *Tarvo2" "Class: *Compressor Plugin" "Author: *Norvale" "Auth
 done
 "$build/bin/tarvo2-lv2-render" --describe > "$work/describe"
 grep -qx "license: https://spdx.org/licenses/GPL-3.0-or-later" "$work/describe" || fail "no licence in the LV2 description"
-grep -qx "version: 0.2 (release 1.0.2)" "$work/describe" || fail "wrong version in the LV2 description"
+IFS=. read -r _ minor micro <<< "$version"
+grep -qx "version: $minor.$micro (release $version)" "$work/describe" || fail "wrong version in the LV2 description"
 grep -qx "parameters: 14" "$work/describe" || fail "the LV2 does not offer 14 parameters"
 
 step "lilv host against tarvo2-render"

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build and test Tarvo2. Safe to run repeatedly:
-# it only calls apt when something is missing.
+# Installs the Debian packages Tarvo2 needs. Safe to run repeatedly: it only calls apt when
+# something is missing.
+#   scripts/install-deps.sh           what ./scripts/main.sh needs: configure and build every
+#                                     target of build/ (plug-ins, tools, unit tests, benchmarks)
+#                                     and run tarvo2-render
+#   scripts/install-deps.sh --tests   that, plus what the test gate and the measuring scripts
+#                                     run (scripts/test.sh calls it so)
 set -euo pipefail
+
+case "${1:-}" in
+    "") with_tests=0 ;;
+    --tests) with_tests=1 ;;
+    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  # the checked builds: sanitizers and libFuzzer
-  clang libclang-rt-14-dev
-  # the code's formatter (.clang-format is written for Debian 12's clang-format 14)
-  clang-format
   juce-modules-source juce-tools
   # codec and image libraries that Debian's JUCE leaves out
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -16,21 +23,31 @@ packages=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libgl-dev
-  # tests, benchmarks and a display for editor screenshots
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth scrot openbox x11-xserver-utils
-  # the on-screen tests click and type as a user would, through XTest
-  libxtst-dev
-  # the embedded bold font
+  # a system font for the text JUCE draws (the renderer's plot)
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
   # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports
   libebur128-dev
-  # speech for measuring the factory presets (scripts/measure-presets.sh)
-  espeak-ng
-  # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host) and Ardour 7
-  dpkg-dev lilv-utils liblilv-dev libsndfile1-dev ardour
+  # the unit tests and benchmarks are part of every build; the on-screen tests link XTest
+  libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
 )
+
+if ((with_tests)); then
+  packages+=(
+    # the checked builds: sanitizers and libFuzzer
+    clang libclang-rt-14-dev
+    # the code's formatter (.clang-format is written for Debian 12's clang-format 14)
+    clang-format
+    # a virtual display for the editor checks and screenshots
+    xvfb xauth scrot openbox x11-xserver-utils
+    # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host, which the build
+    # adds once lilv and libsndfile are there) and Ardour 7
+    dpkg-dev lilv-utils liblilv-dev libsndfile1-dev ardour
+    # speech for measuring the factory presets (scripts/measure-presets.sh)
+    espeak-ng
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

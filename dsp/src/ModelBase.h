@@ -88,7 +88,7 @@ template <typename T, typename Core>
 void ModelBase<T, Core>::processStereoBlock (T* left, T* right, const T* sideChain, int numSamples) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
-    if (std::is_same_v<T, float> && VectorMath::useAvx2)
+    if (std::is_same_v<T, float> && instructionSet == VectorMath::InstructionSet::avx2)
         return detail::stereoChunksAvx2 (*impl, left, right, sideChain, numSamples);
 #endif
     detail::stereoChunks (*impl, left, right, sideChain, numSamples);
@@ -98,10 +98,22 @@ template <typename T, typename Core>
 void ModelBase<T, Core>::processMonoBlock (T* samples, const T* sideChain, int numSamples) noexcept
 {
 #if OSTRA_AVX2_DISPATCH
-    if (std::is_same_v<T, float> && VectorMath::useAvx2)
+    if (std::is_same_v<T, float> && instructionSet == VectorMath::InstructionSet::avx2)
         return detail::monoChunksAvx2 (*impl, samples, sideChain, numSamples);
 #endif
     detail::monoChunks (*impl, samples, sideChain, numSamples);
+}
+
+template <typename T, typename Core>
+void ModelBase<T, Core>::setInstructionSet (VectorMath::InstructionSet set) noexcept
+{
+    instructionSet = set == VectorMath::bestInstructionSet() ? set : VectorMath::InstructionSet::baseline;
+}
+
+template <typename T, typename Core>
+VectorMath::InstructionSet ModelBase<T, Core>::getInstructionSet() const noexcept
+{
+    return instructionSet;
 }
 
 template <typename T, typename Core>

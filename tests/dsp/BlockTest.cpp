@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace OstraTest;
+using Ostra::VectorMath::InstructionSet;
 
 namespace
 {
@@ -209,8 +210,9 @@ void expectBothCopiesAgree (const std::vector<Scenario<Model>>& scenarios)
         std::vector<float> outputs[2];
         for (bool avx2 : { false, true })
         {
-            Ostra::VectorMath::useAvx2 = avx2;
             Model model;
+            model.setInstructionSet (avx2 ? InstructionSet::avx2 : InstructionSet::baseline);
+            ASSERT_EQ (model.getInstructionSet(), avx2 ? InstructionSet::avx2 : InstructionSet::baseline);
             model.init (kRate);
             std::vector<float> left (signal.left.begin(), signal.left.end()), right (signal.right.begin(), signal.right.end());
             const std::vector<float> sideChain (signal.right.begin(), signal.right.end());
@@ -226,17 +228,46 @@ void expectBothCopiesAgree (const std::vector<Scenario<Model>>& scenarios)
         }
         EXPECT_EQ (outputs[0], outputs[1]);
     }
-    Ostra::VectorMath::useAvx2 = Ostra::VectorMath::processorHasAvx2();
 }
 
 TEST (BlockProcessing, Avx2AndBaselineCopiesGiveTheSameOutput)
 {
-    if (! Ostra::VectorMath::processorHasAvx2())
+    if (Ostra::VectorMath::bestInstructionSet() != InstructionSet::avx2)
         GTEST_SKIP() << "no AVX2 on this processor";
     expectBothCopiesAgree (fetScenarios<float>());
     expectBothCopiesAgree (vcaScenarios<float>());
 }
 #endif
+
+// Each model starts on the best set this build and processor offer and falls back to the
+// baseline when asked for AVX2 where it is not there; the double form keeps the choice too.
+template <typename Model>
+void expectInstructionSetChoice()
+{
+    const auto best = Ostra::VectorMath::bestInstructionSet();
+    Model model;
+    EXPECT_EQ (model.getInstructionSet(), best);
+    model.setInstructionSet (InstructionSet::baseline);
+    EXPECT_EQ (model.getInstructionSet(), InstructionSet::baseline);
+    model.setInstructionSet (InstructionSet::avx2);
+    EXPECT_EQ (model.getInstructionSet(), best);
+    model.setInstructionSet (InstructionSet::baseline);
+    model.reset();
+    EXPECT_EQ (model.getInstructionSet(), InstructionSet::baseline) << "reset keeps the instruction set";
+}
+
+TEST (BlockProcessing, InstructionSetStartsAtTheBestAndFallsBackToBaseline)
+{
+    expectInstructionSetChoice<Fet<float>>();
+    expectInstructionSetChoice<Vca<float>>();
+    expectInstructionSetChoice<Fet<double>>();
+    expectInstructionSetChoice<Vca<double>>();
+#if OSTRA_AVX2_DISPATCH
+    EXPECT_EQ (Ostra::VectorMath::bestInstructionSet() == InstructionSet::avx2, Ostra::VectorMath::processorHasAvx2());
+#else
+    EXPECT_EQ (Ostra::VectorMath::bestInstructionSet(), InstructionSet::baseline);
+#endif
+}
 
 TEST (BlockProcessing, MonoBlockEqualsLeftOfEqualStereoBlock)
 {

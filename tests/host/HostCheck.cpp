@@ -102,7 +102,7 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
     EXPECT_FALSE (d.isInstrument);
     if (GetParam() == Format::vst3)
     {
-        EXPECT_EQ (d.version, "1.0.2");
+        EXPECT_EQ (d.version, TARVO2_VERSION);
     }
 
     auto plugin = create();

@@ -13,9 +13,9 @@
 #include <cstring>
 
 // Loops over these functions can be compiled a second time for AVX2, which
-// doubles their width, and chosen at run time (x86 with GCC or Clang). AVX2
-// without FMA rounds every operation as the baseline does, so both copies give
-// the same results.
+// doubles their width, and chosen at run time (x86 with GCC or Clang). Both
+// copies round every operation alike, and so give the same results, as long as
+// no multiply and add are fused: the build compiles with -ffp-contract=off.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
     #define OSTRA_AVX2_DISPATCH 1
 #else
@@ -25,16 +25,36 @@
 namespace Ostra::VectorMath
 {
 
+// The instruction sets that code with a dispatched AVX2 copy can run on.
+enum class InstructionSet
+{
+    baseline,
+    avx2
+};
+
 #if OSTRA_AVX2_DISPATCH
 inline bool processorHasAvx2() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 }
+#endif
 
-// Whether loops with an AVX2 copy take it; tests switch it off to check that
-// both copies agree.
-inline bool useAvx2 = processorHasAvx2();
+/** avx2 where this build dispatches and the processor has it, else baseline. */
+inline InstructionSet bestInstructionSet() noexcept
+{
+#if OSTRA_AVX2_DISPATCH
+    static const InstructionSet best = processorHasAvx2() ? InstructionSet::avx2 : InstructionSet::baseline;
+    return best;
+#else
+    return InstructionSet::baseline;
+#endif
+}
+
+#if OSTRA_AVX2_DISPATCH
+// Deprecated, and read by nothing in this library any more: the compressors take their
+// instruction set through setInstructionSet. Kept until the plug-in's engine does the same.
+inline bool useAvx2 = bestInstructionSet() == InstructionSet::avx2;
 #endif
 
 enum class InstructionSet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Ostra/Processor.h>
+#include <Ostra/VectorMath.h>
 
 #include <cstddef>
 #include <memory>
@@ -29,6 +30,12 @@ public:
     void processStereoBlock (T* left, T* right, const T* sideChain, int numSamples) noexcept;
     void processMonoBlock (T* samples, const T* sideChain, int numSamples) noexcept;
 
+    // The instruction set of the float block calls (both sets give the same results, bit for
+    // bit). Starts as bestInstructionSet(); avx2 where that is not available gives baseline.
+    // The double form always runs the baseline code.
+    void setInstructionSet (VectorMath::InstructionSet set) noexcept;
+    VectorMath::InstructionSet getInstructionSet() const noexcept;
+
     // Gain the compressor applied to the last sample, in dB (0 or below):
     // after its attack and release, without saturation, output or make-up gain.
     T getGainReduction() const noexcept;
@@ -38,7 +45,8 @@ public:
     T takeDeepestGainReduction() noexcept;
 
     // Returns every state and setting to the freshly constructed model's (rate 44.1 kHz
-    // until the next init). Allocates nothing; meant for recovering from bad input.
+    // until the next init), except the instruction set, which stays as it was. Allocates
+    // nothing; meant for recovering from bad input.
     void reset() noexcept;
 
     // The model's every state and setting as bytes, for a caller that checks whether
@@ -51,6 +59,9 @@ protected:
     ModelBase();
 
     std::unique_ptr<Core> impl;
+
+private:
+    VectorMath::InstructionSet instructionSet = VectorMath::bestInstructionSet();
 };
 
 } // namespace Ostra::Compressor
