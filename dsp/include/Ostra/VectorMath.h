@@ -51,28 +51,6 @@ inline InstructionSet bestInstructionSet() noexcept
 #endif
 }
 
-#if OSTRA_AVX2_DISPATCH
-// Deprecated, and read by nothing in this library any more: the compressors take their
-// instruction set through setInstructionSet. Kept until the plug-in's engine does the same.
-inline bool useAvx2 = bestInstructionSet() == InstructionSet::avx2;
-#endif
-
-enum class InstructionSet
-{
-    baseline,
-    avx2
-};
-
-inline InstructionSet bestInstructionSet() noexcept
-{
-#if OSTRA_AVX2_DISPATCH
-    static const bool hasAvx2 = processorHasAvx2();
-    return hasAvx2 ? InstructionSet::avx2 : InstructionSet::baseline;
-#else
-    return InstructionSet::baseline;
-#endif
-}
-
 inline std::int32_t bitsOf (float x) noexcept
 {
     std::int32_t i;

@@ -63,5 +63,6 @@ void Compressors::process (float* const* x, int channels, int n) noexcept
 
 void Compressors::useInstructionSet (Ostra::VectorMath::InstructionSet set) noexcept
 {
-    (void) set; // SHIM-INSTRUCTION-SET: vca/fet.setInstructionSet once Ostra has it
+    vca.setInstructionSet (set);
+    fet.setInstructionSet (set);
 }
