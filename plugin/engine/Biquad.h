@@ -43,8 +43,9 @@ struct BiquadSection
     /** Sets states smaller than 2^-100 (-600 dB) to +0. Decaying on silence, double-precision
         states would otherwise take seconds to reach the bottom of their range, crawl there
         once flushing denormals starts eating their terms, and flip the sign of their zeros
-        from sample to sample; so the engine calls this after every block, which lets a silent
-        engine come to rest within a second. Values this small never reach a float output. */
+        from sample to sample; so the engine calls this after every block, which brings the
+        filters to rest within a second of silence. Values this small never reach a float
+        output. */
     void flushTinyStates() noexcept
     {
         constexpr Sample tiny = Sample (1) / Sample (1LL << 50) / Sample (1LL << 50);
