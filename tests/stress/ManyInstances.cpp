@@ -176,10 +176,17 @@ private:
 
         while (! isStopping())
         {
+            const auto started = std::chrono::steady_clock::now();
+
             for (int i; (i = next.fetch_add (1)) < (int) instances.size();)
                 process (*instances[(size_t) i], buffer, midi, rng, thread);
 
             waitForCycleEnd();
+
+            // A host's audio threads wait for the next period. These pause as long as the cycle
+            // took, so that under a sanitizer, far slower than real time, the message thread
+            // keeps its share of the cores and gets its editors, presets and automation done.
+            std::this_thread::sleep_for (std::chrono::steady_clock::now() - started);
         }
     }
 
@@ -333,12 +340,13 @@ public:
             case 1: openEditor (pick()); break;
             case 2:
             case 3: moveKnob(); break;
-            case 4: savePreset(); break;
-            case 5:
-            case 6: loadPreset(); break;
-            case 7: hostRoundTrip (pick()); break;
-            case 8:
-                if (rng() % 8 == 0)
+            case 4:
+            case 5: savePreset(); break;
+            case 6:
+            case 7: loadPreset(); break;
+            case 8: hostRoundTrip (pick()); break;
+            case 9:
+                if (rng() % 4 == 0)
                     reprepare (pick());
                 break;
             default: automate (pick()); break;
