@@ -14,6 +14,8 @@ what="${2:-all}"
 "$root/scripts/install-deps.sh"
 source "$root/scripts/checked-configure.sh"
 source "$root/scripts/sanitizer-options.sh"
+# The editors' windows bring in the X libraries, which keep some memory until the process ends.
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 
 run() {   # asan|tsan
     local dir start=$SECONDS

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <random>
@@ -682,6 +683,12 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: tarvo2_many_instances [--seconds S] [--instances N] [--seed K]\n");
         return 2;
     }
+
+    // JUCE loads the X libraries itself and unloads them at exit, before LeakSanitizer looks,
+    // which would leave what they keep for good (Xlib's display and locale data) unnamed in
+    // its report. Held loaded, they are named, and the script's suppressions can tell them.
+    for (const char* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrandr.so.2", "libXrender.so.1" })
+        ::dlopen (library, RTLD_LAZY | RTLD_NODELETE);
 
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("tarvo2-many-instances-" + juce::String ((int) ::getpid()));
