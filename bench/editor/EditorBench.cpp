@@ -13,6 +13,7 @@
 //        tarvo2_editor_bench idle S     the editor in a window on the display for S seconds,
 //                                       the engine silent: its CPU use (needs an X display, see
 //                                       scripts/with-display.sh; left out of "all figures")
+#include "../ResidentMemory.h"
 #include "editor/PluginEditor.h"
 
 #include <sys/resource.h>
@@ -51,18 +52,6 @@ double peakRssMB()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
-}
-
-double currentRssMB()
-{
-    long pages = 0, resident = 0;
-    if (auto* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
 /** Paints the part of the editor within `area` at display scale `scale`, as its window would. */
@@ -179,10 +168,10 @@ int many (int count, bool varied)
         auto canvas = canvasFor (*editors.back(), 1.0f);
         paint (*editors.back(), canvas, 1.0f, editors.back()->getLocalBounds());
         if (i == 0)
-            withOne = currentRssMB();
+            withOne = residentMB();
     }
     std::printf ("%d editors open and painted, %s: RSS %6.1f MB (%6.1f MB with the first), peak RSS %6.1f MB\n",
-                 count, varied ? "settings of their own" : "same settings", currentRssMB(), withOne, peakRssMB());
+                 count, varied ? "settings of their own" : "same settings", residentMB(), withOne, peakRssMB());
     return 0;
 }
 

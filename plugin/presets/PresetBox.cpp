@@ -223,6 +223,7 @@ void PresetBox::loadPresetFile (const juce::File& file)
         return;
     }
 
+    presetManager.currentPresetFile = file;
     updateValueRefs();
 }
 
@@ -282,7 +283,15 @@ void PresetBox::selectNextPreset()
 
 void PresetBox::showCurrentPreset()
 {
-    setText (currentPresetValue.toString(), juce::dontSendNotification);
+    const auto name = currentPresetValue.toString();
+    const auto own = presetManager.presetFiles.indexOf (presetManager.currentPresetFile.getFullPathName());
+
+    // Other folders may hold presets of the same name; the file saved or loaded last is the
+    // current preset's. (A menu rebuild reloads what is selected here.)
+    if (own >= 0 && getItemText (own) == name)
+        setSelectedItemIndex (own, juce::dontSendNotification);
+    else
+        setText (name, juce::dontSendNotification);
 
     if (isMarkedModified())
         setText (selectedItemText() + "*", juce::dontSendNotification);

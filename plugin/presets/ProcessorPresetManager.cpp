@@ -168,5 +168,8 @@ void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* excludedLis
     {
         putBack (tree, excludedListener, currentPresetId, previousName);
         putBack (tree, excludedListener, presetModifiedId, previousModified);
+        return;
     }
+
+    currentPresetFile = file;
 }

@@ -46,6 +46,10 @@ public:
     juce::File presetDirectory;
     juce::String presetExtension;
 
+    /** The file the current preset was last saved to or loaded from, so that the preset box
+        shows that one where folders hold presets of the same name. */
+    juce::File currentPresetFile;
+
     /** How this manager, and the preset box on it, ask the user for files. */
     FileAsker askForFile = defaultFileAsker();
 

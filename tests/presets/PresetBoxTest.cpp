@@ -305,6 +305,41 @@ TEST_F (PresetBoxTest, PreviousAndNextWrapAround)
     }
 }
 
+// Folders may hold presets of the same name (Drums/Punch, Bass/Punch): after a menu rebuild,
+// which reloads the selected item, the box must stay on the one loaded or saved, not switch to
+// the first of that name.
+TEST_F (PresetBoxTest, APresetNamedLikeOneInAnotherFolderKeepsItsOwnState)
+{
+    write ("One/Same.rcp", presetBytes ("Same", 25.0f));
+    write ("Two/Same.rcp", presetBytes ("Same", 75.0f));
+    PresetBox box (*processor.presetManager);
+
+    // The second of the two in the menu (the file system decides which folder comes first).
+    const juce::File second (manager.presetFiles[1]);
+    ASSERT_EQ (second.getFileName(), "Same.rcp");
+    const float secondWetDry = second.getParentDirectory().getFileName() == "Two" ? 75.0f : 25.0f;
+
+    box.setSelectedItemIndex (1, juce::sendNotificationAsync);
+    ASSERT_TRUE (runPendingMessages());
+    EXPECT_NEAR (real (processor, Params::wetDry), secondWetDry, 1.0e-3f);
+
+    box.refreshMenu();
+    ASSERT_TRUE (runPendingMessages());
+    EXPECT_EQ (box.getSelectedItemIndex(), 1);
+    EXPECT_NEAR (real (processor, Params::wetDry), secondWetDry, 1.0e-3f);
+
+    setReal (processor, Params::wetDry, 60.0f);
+    answer = second;
+    box.savePreset();
+    ASSERT_TRUE (runPendingMessages());
+    EXPECT_EQ (box.getSelectedItemIndex(), 1);
+    EXPECT_NEAR (real (processor, Params::wetDry), 60.0f, 1.0e-3f);
+
+    // An editor opened later shows the same item.
+    PresetBox reopened (*processor.presetManager);
+    EXPECT_EQ (reopened.getSelectedItemIndex(), 1);
+}
+
 TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
 {
     const auto valid = presetBytes ("Bad", 5.0f);

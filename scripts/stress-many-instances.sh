@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs tarvo2_many_instances (tests/stress/ManyInstances.cpp): 64 instances in one process with
+# two audio threads, automation from a third thread and the message thread, editors opening and
+# closing in windows on a virtual display, presets saved and loaded back. It runs for SECONDS
+# (default 60) under ThreadSanitizer, then as long under AddressSanitizer +
+# UndefinedBehaviorSanitizer, each built in the checked builds' folder (build-tsan, build-asan),
+# and stops at the first sanitizer report or failed check. Run it under the build lock:
+#   flock /tmp/tarvo2-build.lock scripts/stress-many-instances.sh [SECONDS] [tsan|asan|all]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
+what="${2:-all}"
+
+"$root/scripts/install-deps.sh" --tests
+source "$root/scripts/checked-configure.sh"
+source "$root/scripts/sanitizer-options.sh"
+# The editors' windows bring in the X libraries, which keep some memory until the process ends.
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
+
+run() {   # asan|tsan
+    local dir start=$SECONDS
+    dir="$(configure_checked "$1")"
+    cmake --build "$dir" -j2 --target tarvo2_many_instances
+    echo "== $1: $seconds s"
+    start=$SECONDS
+    "$root/scripts/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds "$seconds"
+    echo "== $1: passed, $((SECONDS - start)) s in all"
+}
+
+case "$what" in
+    tsan | asan) run "$what" ;;
+    all) run tsan; run asan ;;
+    *) echo "usage: $0 [SECONDS] [tsan|asan|all]" >&2; exit 2 ;;
+esac
