@@ -35,6 +35,22 @@ install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvo2_LV2,JUCE_PLUGIN_ARTEFAC
 install(PROGRAMS "$<TARGET_FILE:Tarvo2_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME tarvo2)
 install(TARGETS tarvo2-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
+# `cmake --install --strip` and the package (CPACK_STRIP_FILES) strip what install(TARGETS)
+# installs; the bundles and the Standalone above are copied as files, so strip them here alike.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+        file(GLOB_RECURSE binaries \"\${root}/${TARVO2_VST3_INSTALL_DIR}/Tarvo2.vst3/*.so\"
+                                   \"\${root}/${TARVO2_LV2_INSTALL_DIR}/Tarvo2.lv2/*.so\")
+        foreach(binary IN LISTS binaries ITEMS \"\${root}/${CMAKE_INSTALL_BINDIR}/tarvo2\")
+            execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${binary}\" RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR \"tarvo2: stripping \${binary} failed\")
+            endif()
+        endforeach()
+    endif()
+")
+
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/tarvo2.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/tarvo2.svg"

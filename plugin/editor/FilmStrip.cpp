@@ -2,45 +2,17 @@
 
 #include "editor/PictureCache.h"
 
-namespace
-{
-constexpr int headerBytes = 16; // "T2FS", width, frame height, frame count
-constexpr int maxFrames = 1 << 16;
-
-juce::uint32 readLittleEndian (const char* p) noexcept
-{
-    return juce::ByteOrder::littleEndianInt (p);
-}
-} // namespace
-
 FilmStrip FilmStrip::fromStoredFrames (const char* data, int size)
 {
-    if (data == nullptr || size < headerBytes || std::memcmp (data, "T2FS", 4) != 0)
+    const StoredFrames frames (data, size);
+    if (! frames.isValid())
         return {};
-
-    const auto w = readLittleEndian (data + 4);
-    const auto h = readLittleEndian (data + 8);
-    const auto n = readLittleEndian (data + 12);
-
-    if (w == 0 || h == 0 || w > 16384 || h > 16384 || n == 0 || n > (juce::uint32) maxFrames
-        || (juce::int64) headerBytes + 4 * ((juce::int64) n + 1) > size)
-        return {};
-
-    // every frame must lie inside the data, after the table, in order
-    auto previous = (juce::uint32) (headerBytes + 4 * (n + 1));
-    for (juce::uint32 k = 0; k <= n; ++k)
-    {
-        const auto offset = readLittleEndian (data + headerBytes + 4 * k);
-        if (offset < previous || offset > (juce::uint32) size)
-            return {};
-        previous = offset;
-    }
 
     FilmStrip strip;
-    strip.width = (int) w;
-    strip.frameHeight = (int) h;
-    strip.numFrames = (int) n;
-    strip.stored = data;
+    strip.width = frames.getWidth();
+    strip.frameHeight = frames.getFrameHeight();
+    strip.numFrames = frames.getNumFrames();
+    strip.stored = frames;
     return strip;
 }
 
@@ -62,19 +34,11 @@ juce::Image FilmStrip::getFrame (int index) const
     if (! juce::isPositiveAndBelow (index, numFrames))
         return {};
 
-    if (stored == nullptr)
+    if (! stored.isValid())
         return whole.getClippedImage ({ 0, index * frameHeight, width, frameHeight });
 
-    const char* entry = stored + headerBytes + 4 * index;
-    const auto begin = readLittleEndian (entry);
-    const auto end = readLittleEndian (entry + 4);
-    auto frame = PictureCache::getInstance()->getFrame (stored + begin, end - begin);
-
-    // a frame of another size would be drawn from the wrong place of the face
-    if (frame.getWidth() != width || frame.getHeight() != frameHeight)
-        return {};
-
-    return frame;
+    return PictureCache::getInstance()->getFrame (stored.getRecord (index),
+                                                  [this, index] { return stored.decodeFrame (index); });
 }
 
 void FilmStrip::drawFrame (juce::Graphics& g, int index, juce::Rectangle<int> area) const
@@ -101,5 +65,6 @@ juce::Image FilmStrip::assemble() const
 
 bool FilmStrip::operator== (const FilmStrip& other) const noexcept
 {
-    return numFrames == other.numFrames && stored == other.stored && whole == other.whole;
+    return numFrames == other.numFrames && stored.getRecord (0) == other.stored.getRecord (0)
+           && whole == other.whole;
 }

@@ -2,10 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/StoredFrames.h"
+
 /** The frames of one film strip: equal frames stacked vertically, the first on top.
 
-    A strip embedded frame by frame (written by resources/art: a header with the width, frame
-    height and frame count, a table of offsets, then one PNG per frame) decodes a frame only
+    A strip embedded frame by frame (StoredFrames, written by resources/art) decodes a frame only
     when it is first asked for, through the process-wide PictureCache, so every user of the same
     embedded strip shares its decoded frames. A strip can also be cut from one picture that holds
     all frames. A copy is cheap and refers to the same frames.
@@ -46,6 +47,6 @@ public:
 
 private:
     int width = 0, frameHeight = 0, numFrames = 0;
-    const char* stored = nullptr; // the embedded strip, or
-    juce::Image whole;            // the picture holding all frames
+    StoredFrames stored { nullptr, 0 }; // the embedded strip, or
+    juce::Image whole;                  // the picture holding all frames
 };

@@ -73,19 +73,24 @@ PictureCache::~PictureCache()
 
 juce::Image PictureCache::getFrame (const void* png, size_t size)
 {
+    return getFrame (png, [png, size] { return decodePng (png, size); });
+}
+
+juce::Image PictureCache::getFrame (const void* key, const std::function<juce::Image()>& decode)
+{
     const juce::ScopedLock sl (lock);
 
-    if (auto found = frames.find (png); found != frames.end())
+    if (auto found = frames.find (key); found != frames.end())
     {
         drawOrder.splice (drawOrder.begin(), drawOrder, found->second.age);
         return found->second.image;
     }
 
-    auto image = decodePng (png, size);
+    auto image = decode();
     ++framesDecoded;
     const auto bytes = bytesOf (image);
-    drawOrder.push_front (png);
-    frames.emplace (png, Frame { image, bytes, drawOrder.begin() });
+    drawOrder.push_front (key);
+    frames.emplace (key, Frame { image, bytes, drawOrder.begin() });
     frameBytes += bytes;
     trimFrames();
     return image;

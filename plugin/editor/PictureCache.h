@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -21,6 +22,10 @@ class PictureCache : private juce::DeletedAtShutdown
 public:
     /** A film-strip frame: a PNG decoded now or earlier; empty if it cannot be decoded. */
     juce::Image getFrame (const void* png, size_t size);
+
+    /** A film-strip frame made by `decode` the first time it is asked for under `key` (the
+        address of its embedded data); `decode` gives an empty image if it cannot. */
+    juce::Image getFrame (const void* key, const std::function<juce::Image()>& decode);
 
     /** A picture kept for the life of the process; empty if it cannot be decoded. */
     juce::Image getPicture (const void* png, size_t size);

@@ -4,7 +4,6 @@ Cairo image surfaces stop at 32767 pixels in either direction, but the knob stri
 58437 pixels high, so strips are written frame by frame through our own streaming PNG writer.
 """
 
-import io
 import math
 import struct
 import subprocess
@@ -12,6 +11,8 @@ import zlib
 
 import cairo
 import numpy as np
+
+import storedframes
 
 # Palette (r, g, b in 0..1).
 CYAN = (0.16, 0.93, 1.0)
@@ -320,6 +321,7 @@ class StripPalette:
         straight = np.where(alpha[:, None] > 0,
                             self.palette[:, 1:] * 255.0 / np.maximum(alpha[:, None], 1), 0)
         rgb = np.clip(np.round(straight), 0, 255).astype(np.uint8)
+        self.rgb, self.alpha = rgb, alpha.astype(np.uint8)  # straight colours, as the PNGs hold them
         self.chunks = _chunk(b"PLTE", rgb.tobytes()) + _chunk(b"tRNS",
                                                                alpha.astype(np.uint8).tobytes())
 
@@ -376,40 +378,9 @@ class IndexedPngWriter:
         self.file.write(_chunk(b"IEND", b""))
 
 
-# Stored frames: the editor decodes one frame of a strip at a time, so a strip is also written as
-# its frames, each its own indexed PNG, behind a little-endian header:
-#   "T2FS", width, frame height, frame count (uint32 each),
-#   frame count + 1 offsets from the start of the file (uint32 each; frame k is offsets[k] to
-#   offsets[k + 1]), then the PNGs in frame order.
-FRAMES_MAGIC = b"T2FS"
-
-
-def frames_file_bytes(width, frame_height, pngs):
-    header = FRAMES_MAGIC + struct.pack("<III", width, frame_height, len(pngs))
-    offset = len(header) + 4 * (len(pngs) + 1)
-    offsets = []
-    for png in pngs:
-        offsets.append(offset)
-        offset += len(png)
-    offsets.append(offset)
-    return header + struct.pack(f"<{len(offsets)}I", *offsets) + b"".join(pngs)
-
-
-def read_frames_file(path):
-    """(width, frame height, [PNG bytes of each frame]) of a stored-frames file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != FRAMES_MAGIC:
-        raise ValueError(f"{path} is not a stored-frames file")
-    width, frame_height, count = struct.unpack("<III", data[4:16])
-    offsets = struct.unpack(f"<{count + 1}I", data[16:16 + 4 * (count + 1)])
-    return width, frame_height, [data[offsets[k]:offsets[k + 1]] for k in range(count)]
-
-
 def write_indexed_strip(path, frames, render):
     """Renders frames 0..frames-1 with `render(k)` (returns the same surface each time) into one
-    indexed PNG at `path` and a stored-frames file at `path` + ".frames"."""
-    frames_path = path + ".frames"
+    indexed PNG at `path` and a stored-frames file (storedframes.py) at `path` + ".frames"."""
     sample_frames = sorted({round(i * (frames - 1) / 8) for i in range(9)})
     samples = []
     for k in sample_frames:
@@ -422,20 +393,16 @@ def write_indexed_strip(path, frames, render):
     first = samples[0]
     width, frame_height = first.get_width(), first.get_height()
     palette = StripPalette(samples)
-    pngs = []
+    all_indices = []
     with open(path, "wb") as strip_file:
         strip = IndexedPngWriter(strip_file, width, frame_height * frames, palette)
         for k in range(frames):
             indices = palette.indices(render(k))
             strip.add_indices(indices)
-            one = io.BytesIO()
-            writer = IndexedPngWriter(one, width, frame_height, palette)
-            writer.add_indices(indices)
-            writer.close()
-            pngs.append(one.getvalue())
+            all_indices.append(indices)
         strip.close()
-    with open(frames_path, "wb") as f:
-        f.write(frames_file_bytes(width, frame_height, pngs))
+    with open(path + ".frames", "wb") as f:
+        f.write(storedframes.encode(palette.rgb, palette.alpha, np.stack(all_indices)))
 
 
 def write_png(path, surface, opaque=False):

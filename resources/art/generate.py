@@ -5,7 +5,7 @@ Usage: generate.py OUTPUT_DIR [RESOURCE ...]
 Writes OUTPUT_DIR/<resource>.png for each resource named (all of them when none is named), e.g.
 `generate.py /tmp/art large_knob_a_strip background`. Resource names are those of layout.STRIPS.
 The film strips (layout.STORED_AS_FRAMES) are also written frame by frame as
-OUTPUT_DIR/<resource>.frames, the form the editor embeds. A file that already holds the same
+OUTPUT_DIR/<resource>.frames, the form the editor embeds (storedframes.py). A file that already holds the same
 bytes is left as it is.
 """
 

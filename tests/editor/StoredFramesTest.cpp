@@ -31,19 +31,6 @@ const StoredStrip storedStrips[] = {
     { "gr_hold_strip", BinaryData::gr_hold_strip_frames, BinaryData::gr_hold_strip_framesSize, 259, 29, 13 },
 };
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
-                return false;
-    return true;
-}
-
 bool isBlank (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)
@@ -53,38 +40,84 @@ bool isBlank (const juce::Image& image)
     return true;
 }
 
-/** A stored strip made of the given frame PNGs, in the layout the art generator writes. */
-juce::MemoryBlock storedFrames (int width, int frameHeight, const std::vector<juce::MemoryBlock>& pngs)
+using Indices = std::vector<juce::uint8>;
+
+juce::MemoryBlock zlibOf (const void* bytes, size_t size)
 {
     juce::MemoryOutputStream out;
-    out.write ("T2FS", 4);
+    {
+        juce::GZIPCompressorOutputStream zlib (out, 9); // zlib's own format, as the generator writes
+        zlib.write (bytes, size);
+    }
+    return out.getMemoryBlock();
+}
+
+/** One frame's record: which pixels differ from the base, then their palette indices. */
+juce::MemoryBlock frameRecord (const Indices& base, const Indices& frame)
+{
+    Indices record ((base.size() + 7) / 8, 0);
+    for (size_t p = 0; p < base.size(); ++p)
+        if (frame[p] != base[p])
+        {
+            record[p / 8] = (juce::uint8) (record[p / 8] | (0x80 >> (p % 8)));
+            record.push_back (frame[p]);
+        }
+    return zlibOf (record.data(), record.size());
+}
+
+/** A stored strip in the layout the art generator writes, from its records (the base first). */
+juce::MemoryBlock storedStrip (int width, int frameHeight, const std::vector<juce::Colour>& palette,
+                               const std::vector<juce::MemoryBlock>& records)
+{
+    juce::MemoryOutputStream out;
+    out.write ("T2FD", 4);
     out.writeInt (width);
     out.writeInt (frameHeight);
-    out.writeInt ((int) pngs.size());
-    auto offset = 16 + 4 * ((int) pngs.size() + 1);
-    for (const auto& png : pngs)
+    out.writeInt ((int) records.size() - 1);
+    for (size_t i = 0; i < 256; ++i)
+    {
+        const auto c = i < palette.size() ? palette[i] : juce::Colour();
+        for (auto channel : { c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha() })
+            out.writeByte ((char) channel);
+    }
+    auto offset = 16 + 1024 + 4 * ((int) records.size() + 1);
+    for (const auto& record : records)
     {
         out.writeInt (offset);
-        offset += (int) png.getSize();
+        offset += (int) record.getSize();
     }
     out.writeInt (offset);
-    for (const auto& png : pngs)
-        out.write (png.getData(), png.getSize());
+    for (const auto& record : records)
+        out.write (record.getData(), record.getSize());
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock pngOf (const juce::Image& image)
+/** The same, with the records made from frames of palette indices against `base`. */
+juce::MemoryBlock storedStrip (int width, int frameHeight, const std::vector<juce::Colour>& palette,
+                               const Indices& base, const std::vector<Indices>& frames)
 {
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
+    std::vector<juce::MemoryBlock> records { zlibOf (base.data(), base.size()) };
+    for (const auto& frame : frames)
+        records.push_back (frameRecord (base, frame));
+    return storedStrip (width, frameHeight, palette, records);
 }
 
-juce::Image solid (int w, int h, juce::Colour c)
+FilmStrip stripOf (const juce::MemoryBlock& data)
 {
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    image.clear (image.getBounds(), c);
-    return image;
+    return FilmStrip::fromStoredFrames (static_cast<const char*> (data.getData()), (int) data.getSize());
+}
+
+/** The same premultiplied pixels, byte for byte. */
+bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getFormat() != b.getFormat() || a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -107,17 +140,17 @@ TEST (StoredFrames, EachStripHasItsGeometryAndTheGeneratorsFramesInOrder)
         ASSERT_EQ (whole.getWidth(), s.width);
         ASSERT_EQ (whole.getHeight(), s.frameHeight * s.frames);
 
-        const int last = s.frames - 1;
-        for (int k : { 0, 1, s.frames / 2, last - 1, last })
+        // every frame, to the byte of its premultiplied pixels
+        for (int k = 0; k < s.frames; ++k)
         {
             SCOPED_TRACE (k);
             const auto frame = strip.getFrame (k);
             ASSERT_EQ (frame.getWidth(), s.width);
             ASSERT_EQ (frame.getHeight(), s.frameHeight);
-            EXPECT_TRUE (samePixels (frame, whole.getClippedImage ({ 0, k * s.frameHeight, s.width, s.frameHeight })));
+            EXPECT_TRUE (sameBytes (frame, whole.getClippedImage ({ 0, k * s.frameHeight, s.width, s.frameHeight })));
         }
-        // neighbouring frames differ, so the comparisons above pin the order down
-        EXPECT_FALSE (samePixels (strip.getFrame (0), strip.getFrame (last)));
+        // the first and last frames differ, so the comparisons above pin the order down
+        EXPECT_FALSE (sameBytes (strip.getFrame (0), strip.getFrame (s.frames - 1)));
 
         const auto assembled = strip.assemble();
         EXPECT_EQ (assembled.getWidth(), s.width);
@@ -125,72 +158,105 @@ TEST (StoredFrames, EachStripHasItsGeometryAndTheGeneratorsFramesInOrder)
     }
 }
 
+namespace
+{
+// A strip of 8 x 4 frames: transparent, red, blue, half-transparent green.
+const std::vector<juce::Colour> palette { juce::Colour(), juce::Colours::red, juce::Colours::blue, juce::Colour (0x8000ff00) };
+const Indices allRed (32, 1);
+
+Indices withPixel (Indices frame, size_t p, juce::uint8 index)
+{
+    frame[p] = index;
+    return frame;
+}
+} // namespace
+
+TEST (StoredFrames, FramesAreTheBaseWithTheirOwnDifferences)
+{
+    const auto data = storedStrip (8, 4, palette, allRed, { allRed, Indices (32, 2), withPixel (allRed, 13, 3), withPixel (allRed, 31, 0) });
+    const auto strip = stripOf (data);
+    ASSERT_TRUE (strip.isValid());
+    EXPECT_EQ (strip.getFrame (0).getPixelAt (5, 1), juce::Colours::red);
+    EXPECT_EQ (strip.getFrame (1).getPixelAt (5, 1), juce::Colours::blue);
+    juce::Image halfGreen (juce::Image::ARGB, 1, 1, true); // premultiplied as any picture is
+    halfGreen.setPixelAt (0, 0, juce::Colour (0x8000ff00));
+    EXPECT_EQ (strip.getFrame (2).getPixelAt (5, 1), halfGreen.getPixelAt (0, 0)); // pixel 13
+    EXPECT_EQ (strip.getFrame (2).getPixelAt (4, 1), juce::Colours::red);
+    EXPECT_EQ (strip.getFrame (3).getPixelAt (7, 3).getAlpha(), 0); // the last pixel
+    EXPECT_EQ (strip.getFrame (3).getPixelAt (6, 3), juce::Colours::red);
+    EXPECT_TRUE (strip.getFrame (4).isNull());
+    EXPECT_TRUE (strip.getFrame (-1).isNull());
+}
+
 TEST (StoredFrames, DamagedDataGivesAnEmptyStripOrEmptyFrames)
 {
-    const auto red = pngOf (solid (8, 4, juce::Colours::red));
-    const auto blue = pngOf (solid (8, 4, juce::Colours::blue));
-    const auto good = storedFrames (8, 4, { red, blue });
-
-    const auto intact = FilmStrip::fromStoredFrames (static_cast<const char*> (good.getData()), (int) good.getSize());
-    ASSERT_TRUE (intact.isValid());
-    EXPECT_EQ (intact.getFrame (1).getPixelAt (2, 2), juce::Colours::blue);
-    EXPECT_TRUE (intact.getFrame (2).isNull());
-    EXPECT_TRUE (intact.getFrame (-1).isNull());
+    const auto good = storedStrip (8, 4, palette, allRed, { allRed, Indices (32, 2) });
+    ASSERT_TRUE (stripOf (good).isValid());
 
     struct Case
     {
         const char* name;
         std::function<void (juce::MemoryBlock&)> damage;
     };
+    constexpr int table = 16 + 1024; // after the header and the palette
     const Case wholeStripCases[] = {
         { "wrong magic", [] (juce::MemoryBlock& b) { b[0] = 'X'; } },
+        { "the earlier layout, a PNG per frame", [] (juce::MemoryBlock& b) { b[3] = 'S'; } },
         { "cut inside the header", [] (juce::MemoryBlock& b) { b.setSize (10); } },
-        { "cut inside the table", [] (juce::MemoryBlock& b) { b.setSize (20); } },
+        { "cut inside the palette", [] (juce::MemoryBlock& b) { b.setSize (500); } },
+        { "cut inside the table", [] (juce::MemoryBlock& b) { b.setSize (table + 6); } },
         { "cut inside the last frame", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 5); } },
         { "no frames", [] (juce::MemoryBlock& b) { b[12] = 0; } },
         { "zero width", [] (juce::MemoryBlock& b) { b[4] = 0; } },
-        { "a frame past the end", [] (juce::MemoryBlock& b) { b[20] = (char) 0xff; b[21] = (char) 0x7f; } },
-        { "offsets out of order", [] (juce::MemoryBlock& b) { b[20] = 27; b[21] = 0; } },
+        { "a frame past the end", [] (juce::MemoryBlock& b) { b[table + 4] = (char) 0xff; b[table + 5] = (char) 0x7f; } },
+        { "offsets out of order", [] (juce::MemoryBlock& b) { b[table + 4] = 27; b[table + 5] = 0; } },
     };
     for (const auto& c : wholeStripCases)
     {
         auto damaged = good;
         c.damage (damaged);
-        EXPECT_TRUE (FilmStrip::fromStoredFrames (static_cast<const char*> (damaged.getData()), (int) damaged.getSize()).isNull()) << c.name;
+        EXPECT_TRUE (stripOf (damaged).isNull()) << c.name;
     }
     EXPECT_TRUE (FilmStrip::fromStoredFrames (nullptr, 100).isNull());
 
-    // A frame that does not decode, or decodes to another size, is empty; the others still show.
-    juce::MemoryBlock garbage ("not a png at all", 16);
-    const auto wrongSize = pngOf (solid (9, 4, juce::Colours::green));
-    juce::MemoryBlock cutShort (red.getData(), red.getSize() - 20); // ends inside the pixel data
-    auto scrambled = red;                                           // a PNG header, then noise
-    for (size_t i = 40; i < scrambled.getSize(); ++i)
-        scrambled[i] = (char) (i * 77);
-    const auto mixed = storedFrames (8, 4, { garbage, red, wrongSize, cutShort, scrambled });
-    const auto strip = FilmStrip::fromStoredFrames (static_cast<const char*> (mixed.getData()), (int) mixed.getSize());
+    // A frame whose record does not decode, or does not fit the frame, is empty; the others still show.
+    const auto base = zlibOf (allRed.data(), allRed.size());
+    const auto blue = frameRecord (allRed, Indices (32, 2));
+    const juce::uint8 allDiffer[] = { 0xff, 0xff, 0xff, 0xff }; // but no indices follow
+    const juce::uint8 noneDiffer[] = { 0, 0, 0, 0, 2 };         // one index too many
+    Indices tooLong (4 + 32 + 1, 0);                            // more than a frame holds
+    juce::MemoryBlock cutShort (blue.getData(), blue.getSize() - 3);
+    const auto mixed = storedStrip (8, 4, palette,
+                                    { base, juce::MemoryBlock ("not zlib at all", 15), blue, cutShort,
+                                      zlibOf (allDiffer, sizeof (allDiffer)), zlibOf (noneDiffer, sizeof (noneDiffer)),
+                                      zlibOf (tooLong.data(), tooLong.size()) });
+    const auto strip = stripOf (mixed);
     ASSERT_TRUE (strip.isValid());
     EXPECT_TRUE (strip.getFrame (0).isNull());
-    EXPECT_EQ (strip.getFrame (1).getPixelAt (0, 0), juce::Colours::red);
-    EXPECT_TRUE (strip.getFrame (2).isNull());
-    EXPECT_TRUE (strip.getFrame (3).isNull());
-    EXPECT_TRUE (strip.getFrame (4).isNull());
+    EXPECT_EQ (strip.getFrame (1).getPixelAt (0, 0), juce::Colours::blue);
+    for (int k : { 2, 3, 4, 5 })
+        EXPECT_TRUE (strip.getFrame (k).isNull()) << k;
 
     juce::Image canvas (juce::Image::ARGB, 16, 16, true);
     {
         juce::Graphics g (canvas);
-        for (int k : { 0, 2, 3, 4 })
+        for (int k : { 0, 2, 3, 4, 5 })
             strip.drawFrame (g, k, canvas.getBounds());
     }
     EXPECT_TRUE (isBlank (canvas));
+
+    // a damaged base leaves every frame empty
+    const Indices shortBase (31, 1);
+    const auto noBase = stripOf (storedStrip (8, 4, palette, { zlibOf (shortBase.data(), shortBase.size()), blue }));
+    ASSERT_TRUE (noBase.isValid());
+    EXPECT_TRUE (noBase.getFrame (0).isNull());
 }
 
 TEST (StoredFrames, ControlsWithAnUndecodableFrameDrawNothing)
 {
-    juce::MemoryBlock garbage ("\x89PNG\r\n\x1a\n broken", 16);
-    std::vector<juce::MemoryBlock> frames (129, garbage);
-    const auto data = storedFrames (153, 153, frames);
-    const auto broken = FilmStrip::fromStoredFrames (static_cast<const char*> (data.getData()), (int) data.getSize());
+    std::vector<juce::MemoryBlock> records (130, juce::MemoryBlock ("\x78\x9c broken", 9));
+    const auto data = storedStrip (153, 153, palette, records);
+    const auto broken = stripOf (data);
     ASSERT_TRUE (broken.isValid());
 
     CustomLookAndFeel2 knobLook;
