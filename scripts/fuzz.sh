@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets side by side (one per core) for a bounded time from the shared seed
-# corpus and the target's own failing inputs kept so far. Either sanitizer's first report, like
-# a crash, ends a target's run: its input is copied into tests/fuzz/regressions/<target>/, where
-# the unit tests replay it through that target's entry point, and the run fails.
+# Runs the fuzz targets side by side for a bounded time, each from its seed corpus (saved
+# states, or settings files for the settings reader) and its own failing inputs kept so far.
+# Either sanitizer's first report, like a crash, ends a target's run: its input is copied into
+# tests/fuzz/regressions/<target>/, where the unit tests replay it through that target's entry
+# point, and the run fails.
 # Usage: scripts/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
-targets=(state preset)
+targets=(state preset settings)
 source "$root/scripts/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
     local target="$1" work="$2"
-    cp "$root/tests/fuzz/corpus/state/"* "$work/"
+    local seeds=state
+    [ "$target" = settings ] && seeds=settings   # the others start from saved states
+    cp "$root/tests/fuzz/corpus/$seeds/"* "$work/"
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then
         cp "$root/tests/fuzz/regressions/$target/"* "$work/"
     fi

@@ -145,6 +145,8 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
             buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, *button));
     }
 
+    addAndMakeVisible (zoom.button);
+
     setResizable (false, false);
     setSize ((int) (1200.0f / guiScale), (int) (464.0f / guiScale));
 }
@@ -159,6 +161,11 @@ GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 juce::Rectangle<int> GuipluginAudioProcessorEditor::toPixels (float x, float y, float w, float h) const noexcept
 {
     return { (int) (x / guiScale), (int) (y / guiScale), (int) (w / guiScale), (int) (h / guiScale) };
+}
+
+void GuipluginAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    zoom.setHostScale (newScale);
 }
 
 void GuipluginAudioProcessorEditor::paint (juce::Graphics& g)

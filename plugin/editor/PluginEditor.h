@@ -2,6 +2,7 @@
 
 #include "editor/Buttons.h"
 #include "editor/CustomLookAndFeel.h"
+#include "editor/FaceZoom.h"
 #include "editor/GainReductionMeter.h"
 #include "editor/HostKeyboardFocus.h"
 #include "editor/MeterComponent.h"
@@ -26,6 +27,9 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    /** The host's display scale; the face is shown at it times the zoom the user chose. */
+    void setScaleFactor (float newScale) override;
 
     /** Design units (the 1200 x 464 background's pixels) to window pixels. */
     juce::Rectangle<int> toPixels (float x, float y, float w, float h) const noexcept;
@@ -63,6 +67,9 @@ public:
     MeterComponent outputMeter;
     // Right of the maker's mark, over the wells and scale printed on the face.
     GainReductionMeter popReduction, crushReduction;
+
+    // Zooms the whole face, from the menu of its top-bar control or of a right-click on the face.
+    FaceZoom zoom { *this, ZoomSettings::forThisUser(), audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2 };
 
     // Last, so it lets go of the knobs before they go. Drawn over the children, not one of them.
     ValueBubble valueBubble { *this };

@@ -97,8 +97,8 @@ TEST_F (BubbleFixture, EveryControlsBubbleStaysBesideItInsideTheFace)
         EXPECT_TRUE (editor->valueBubble.getText().startsWith (processor.getParameters()[(int) i]->getName (64)));
     }
 
-    // Drawn over the face, not added to it: the children stay the twenty-three of the face.
-    EXPECT_EQ (editor->getNumChildComponents(), 23);
+    // Drawn over the face, not added to it: the children stay the twenty-four of the face.
+    EXPECT_EQ (editor->getNumChildComponents(), 24);
 }
 
 TEST_F (BubbleFixture, HoverDragAutomationAndLeaving)

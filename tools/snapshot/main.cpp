@@ -1,6 +1,9 @@
 // tarvo2-snapshot: writes a PNG of the editor as it opens, without a display.
 // usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--reduction POP CRUSH]
 //                               [--reduction-hold POP CRUSH] [--bubble NAME] [--scale S]
+//                               [--zoom PERCENT|all]
+// The face is drawn at the zoom given (100 unless told; never the user's remembered zoom), as
+// a host window shows it; "all" writes one picture per step, OUT-100.png .. OUT-200.png.
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -27,6 +31,32 @@ bool parseNumber (const juce::String& text, float& value)
     value = static_cast<float> (parsed);
     return std::isfinite (value);
 }
+
+/** The editor as a host window shows it, with its scale (the zoom) applied, on the black that
+    JUCE's plug-in windows put behind an editor, at display scale `scale`. */
+juce::Image snapshotAsShown (juce::AudioProcessorEditor& editor, float scale)
+{
+    struct Window : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    } window;
+
+    window.addAndMakeVisible (editor);
+    window.setBounds (window.getLocalArea (&editor, editor.getLocalBounds()).withZeroOrigin());
+    auto image = window.createComponentSnapshot (window.getLocalBounds(), true, scale);
+    window.removeChildComponent (&editor);
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+    if (auto stream = temporary.getFile().createOutputStream())
+        written = juce::PNGImageFormat().writeImageToStream (image, *stream) && stream->getStatus().wasOk();
+
+    return written && temporary.overwriteTargetFileWithTemporary();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -44,7 +74,7 @@ int main (int argc, char** argv)
 
     if (args.isEmpty() || args[0].startsWith ("-"))
         return fail ("usage: tarvo2-snapshot OUT.png [--set NAME=VALUE ...] [--meter LEFT RIGHT] [--reduction POP CRUSH] "
-                     "[--reduction-hold POP CRUSH] [--bubble NAME] [--scale S]");
+                     "[--reduction-hold POP CRUSH] [--bubble NAME] [--scale S] [--zoom PERCENT|all]");
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     GuipluginAudioProcessor processor;
@@ -56,6 +86,7 @@ int main (int argc, char** argv)
     float held[2] = { 0.0f, 0.0f };
     bool holdGiven = false;
     juce::String bubble; // a knob's parameter ID or name: show its value bubble
+    std::vector<int> zooms { ZoomSettings::defaultZoom };
 
     for (int i = 1; i < args.size(); ++i)
     {
@@ -91,6 +122,16 @@ int main (int argc, char** argv)
                 return fail ("--scale needs a number, not " + args[i].quoted());
             scale = juce::jlimit (0.25f, 4.0f, scale);
         }
+        else if (args[i] == "--zoom" && i + 1 < args.size())
+        {
+            const auto zoom = args[++i].trim();
+            if (zoom == "all")
+                zooms.assign (ZoomSettings::steps.begin(), ZoomSettings::steps.end());
+            else if (zoom.containsOnly ("0123456789") && ZoomSettings::isStep (zoom.getIntValue()))
+                zooms = { zoom.getIntValue() };
+            else
+                return fail ("--zoom takes 100, 125, 150, 175, 200 or all, not " + zoom.quoted());
+        }
         else
         {
             return fail ("unknown or incomplete option " + args[i]);
@@ -104,10 +145,10 @@ int main (int argc, char** argv)
     processor.fetReduction.publish (-std::abs (reduction[1]), -std::abs (holdGiven ? held[1] : reduction[1]));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* face = dynamic_cast<GuipluginAudioProcessorEditor*> (editor.get());
 
     if (bubble.isNotEmpty())
     {
-        auto* face = dynamic_cast<GuipluginAudioProcessorEditor*> (editor.get());
         juce::Slider* knob = nullptr;
         for (int k = 0; k < 11 && face != nullptr; ++k)
         {
@@ -121,19 +162,23 @@ int main (int argc, char** argv)
             return fail ("--bubble takes a knob's ID or name (knob1 .. knob11, \"Input Gain\", ...): " + bubble);
         face->valueBubble.showFor (*knob);
     }
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
 
     if (! output.getParentDirectory().isDirectory())
         return fail ("output folder does not exist: " + output.getParentDirectory().getFullPathName());
 
-    juce::TemporaryFile temporary (output);
-    bool written = false;
-    if (auto stream = temporary.getFile().createOutputStream())
-        written = juce::PNGImageFormat().writeImageToStream (image, *stream) && stream->getStatus().wasOk();
+    for (const int zoom : zooms)
+    {
+        if (face != nullptr)
+            face->zoom.show (zoom);
 
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot write " + output.getFullPathName());
+        const auto file = zooms.size() == 1 ? output
+                                            : output.getSiblingFile (output.getFileNameWithoutExtension() + "-" + juce::String (zoom)
+                                                                     + output.getFileExtension());
+        const auto image = snapshotAsShown (*editor, scale);
+        if (! writePng (image, file))
+            return fail ("cannot write " + file.getFullPathName());
 
-    std::cout << "editor snapshot " << image.getWidth() << " x " << image.getHeight() << " -> " << output.getFullPathName() << "\n";
+        std::cout << "editor snapshot " << image.getWidth() << " x " << image.getHeight() << " -> " << file.getFullPathName() << "\n";
+    }
     return 0;
 }
