@@ -27,7 +27,7 @@ configure() {   # folder, sanitizers, extra cmake arguments...
 run_asan() {
     local dir="$root/build-asan"
     configure "$dir" address,undefined -DTARVO2_FUZZ=ON
-    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset
+    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset fuzz_typed_value
     source "$root/scripts/sanitizer-options.sh"
     ctest --test-dir "$dir" --output-on-failure -j2 -L unit
 

@@ -8,12 +8,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
-targets=(state preset)
+targets=(state preset typed_value)
 source "$root/scripts/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
     local target="$1" work="$2"
-    cp "$root/tests/fuzz/corpus/state/"* "$work/"
+    local seeds="$root/tests/fuzz/corpus/$target"   # a target's own seeds, else the saved states
+    [ -d "$seeds" ] || seeds="$root/tests/fuzz/corpus/state"
+    cp "$seeds/"* "$work/"
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then
         cp "$root/tests/fuzz/regressions/$target/"* "$work/"
     fi

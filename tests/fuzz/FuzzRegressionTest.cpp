@@ -1,7 +1,9 @@
 // Replays the fuzzers' seed corpus and every input a fuzzer ever found failing, each through
-// the entry point of the fuzzer that runs it (FuzzTargets.h). Both fuzzers start from the same
-// seeds; scripts/fuzz.sh keeps a failing input under regressions/<target>/.
+// the entry point of the fuzzer that runs it (FuzzTargets.h). The state and preset fuzzers start
+// from the same seeds, the typed-value fuzzer from its own; scripts/fuzz.sh keeps a failing
+// input under regressions/<target>/.
 #include "fuzz/FuzzTargets.h"
+#include "fuzz/TypedValueFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -37,4 +39,10 @@ TEST (FuzzRegression, PresetInputsThroughThePresetBox)
 {
     PresetFuzzTarget target;
     replay (target, { "corpus/state", "regressions/preset" });
+}
+
+TEST (FuzzRegression, TypedValueInputsThroughEveryParameter)
+{
+    TypedValueFuzzTarget target;
+    replay (target, { "corpus/typed_value", "regressions/typed_value" });
 }
