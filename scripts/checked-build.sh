@@ -16,7 +16,7 @@ source "$root/scripts/sanitizer-options.sh"
 run_asan() {
     local dir
     dir="$(configure_checked asan)"
-    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset fuzz_settings
+    cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset fuzz_settings fuzz_typed_value
     ctest --test-dir "$dir" --output-on-failure -j2 -L unit
 
     "$root/scripts/fuzz.sh" "$dir" "$fuzz_seconds"

@@ -9,14 +9,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
-targets=(state preset settings)
+targets=(state preset settings typed_value)
 source "$root/scripts/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
     local target="$1" work="$2"
-    local seeds=state
-    [ "$target" = settings ] && seeds=settings   # the others start from saved states
-    cp "$root/tests/fuzz/corpus/$seeds/"* "$work/"
+    local seeds="$root/tests/fuzz/corpus/$target"   # a target's own seeds, else the saved states
+    [ -d "$seeds" ] || seeds="$root/tests/fuzz/corpus/state"
+    cp "$seeds/"* "$work/"
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then
         cp "$root/tests/fuzz/regressions/$target/"* "$work/"
     fi

@@ -1,5 +1,5 @@
 #include "editor/PluginEditor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include "editor/PictureCache.h"
 
@@ -10,28 +10,22 @@ namespace
 struct KnobPlace
 {
     float x, y, w, h;
-    bool doubleClickSetsOne;
 };
 
-// Knob1 .. Knob11 in design units.
-constexpr KnobPlace knobPlaces[] = {
-    { 562, 160, 76, 195, true },   // Wet/Dry fader
-    { 68, 295, 76, 76, false },    // Input Gain
-    { 32, 82, 146, 146, false },   // Mud Cut
-    { 350, 150, 227, 227, false }, // Heat
-    { 892, 213, 146, 146, true },  // Pop
-    { 832, 84, 146, 146, true },   // Crush
-    { 1055, 295, 76, 76, false },  // Output Gain
-    { 222, 84, 146, 146, false },  // Boom
-    { 162, 213, 146, 146, false }, // Thump
-    { 623, 150, 227, 227, false }, // Airz
-    { 1022, 82, 146, 146, false }, // Width
+// Knob1 .. Knob11 (the parameter table's first rows, in its order) in design units.
+constexpr KnobPlace knobPlaces[numKnobs] = {
+    { 562, 160, 76, 195 },  // Wet/Dry fader
+    { 68, 295, 76, 76 },    // Input Gain
+    { 32, 82, 146, 146 },   // Mud Cut
+    { 350, 150, 227, 227 }, // Heat
+    { 892, 213, 146, 146 }, // Pop
+    { 832, 84, 146, 146 },  // Crush
+    { 1055, 295, 76, 76 },  // Output Gain
+    { 222, 84, 146, 146 },  // Boom
+    { 162, 213, 146, 146 }, // Thump
+    { 623, 150, 227, 227 }, // Airz
+    { 1022, 82, 146, 146 }, // Width
 };
-
-void applyDoubleClickValue (juce::Slider& knob, bool setsOne)
-{
-    knob.setDoubleClickReturnValue (setsOne, 1.0, juce::ModifierKeys::altModifier);
-}
 
 // Decoded once per process and shared by every editor.
 juce::Image picture (const char* data, int size)
@@ -56,13 +50,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     {
         const auto& place = knobPlaces[i];
         auto& knob = knobs[i];
-        knob = std::make_unique<juce::Slider> ("Knob" + juce::String ((int) i + 1));
+        knob = std::make_unique<ValueKnob> ("Knob" + juce::String ((int) i + 1));
         addAndMakeVisible (*knob);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         knob->setBounds (toPixels (place.x, place.y, place.w, place.h));
         knob->setLookAndFeel (knobLooks[i]);
-        applyDoubleClickValue (*knob, place.doubleClickSetsOne);
     }
 
     addAndMakeVisible (outputMeter);
@@ -122,20 +113,16 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto* id = Params::knobs[i];
-        jassert (state.getParameter (id) != nullptr); // every control has its parameter
-        if (state.getParameter (id) != nullptr)
-            sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, *knobs[i]);
+        const auto& row = parameterTable[i];
+        auto* parameter = state.getParameter (row.id);
+        jassert (parameter != nullptr); // every control has its parameter
+        if (parameter == nullptr)
+            continue;
+
+        sliderAttachments[i] = std::make_unique<KnobAttachment> (*parameter, row, *knobs[i]);
+        valueBubble.watch (*knobs[i], row.id, row.name);
+        valueEntry.add (*knobs[i], *sliderAttachments[i]);
     }
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-        if (auto* parameter = state.getParameter (Params::knobs[i]))
-            valueBubble.watch (*knobs[i], parameter->getParameterID(), parameter->getName (64));
-
-    // JUCE's slider attachment makes a double-click return the parameter's default; this face
-    // has its own rule: 1.0 on Wet/Dry, Pop and Crush, nothing elsewhere.
-    for (size_t i = 0; i < knobs.size(); ++i)
-        applyDoubleClickValue (*knobs[i], knobPlaces[i].doubleClickSetsOne);
 
     for (auto [id, button] : { std::pair<const char*, juce::Button*> { Params::h1h2, &h1h2Button },
                                std::pair<const char*, juce::Button*> { Params::power, &powerButton } })

@@ -5,11 +5,14 @@
 #include "editor/FaceZoom.h"
 #include "editor/GainReductionMeter.h"
 #include "editor/HostKeyboardFocus.h"
+#include "editor/KnobAttachment.h"
 #include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
 #include "editor/PresetLookAndFeel.h"
 #include "editor/ValueBubble.h"
+#include "editor/ValueEntry.h"
+#include "editor/ValueKnob.h"
 
 #include <array>
 #include <memory>
@@ -60,8 +63,8 @@ public:
     bool iconLampFlag = false;
     float guiScale = 1.22f;
 
-    std::array<std::unique_ptr<juce::Slider>, 11> knobs;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 11> sliderAttachments;
+    std::array<std::unique_ptr<ValueKnob>, 11> knobs;
+    std::array<std::unique_ptr<KnobAttachment>, 11> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     MeterComponent outputMeter;
@@ -73,6 +76,9 @@ public:
 
     // Last, so it lets go of the knobs before they go. Drawn over the children, not one of them.
     ValueBubble valueBubble { *this };
+
+    // The knobs' right-click menus and the field a value is typed in.
+    ValueEntry valueEntry { *this, &presetLook };
 
     // Inside a host's window the face leaves the keyboard to the host, except while a text
     // field is open. Last, so it gives the keyboard back before the face's children go.

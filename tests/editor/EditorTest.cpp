@@ -112,7 +112,7 @@ TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
     EXPECT_EQ (actual, expected);
 }
 
-TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
+TEST_F (EditorFixture, DoubleClickResetsEveryKnobToItsDefault)
 {
     open();
     setReal (processor, Params::wetDry, 40.0f);
@@ -130,8 +130,8 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
     };
     // clang-format off
     const Case cases[] = {
-        { 0, Params::wetDry, 40.0f, 1.0f }, { 4, Params::pop, 20.0f, 1.0f }, { 5, Params::crush, 5.0f, 1.0f },
-        { 2, Params::mudCut, 50.0f, 50.0f }, { 10, Params::width, 3.0f, 3.0f }, { 3, Params::heat, 1.0f, 1.0f },
+        { 0, Params::wetDry, 40.0f, 100.0f }, { 4, Params::pop, 20.0f, -10.0f }, { 5, Params::crush, 5.0f, 0.0f },
+        { 2, Params::mudCut, 50.0f, 20.0f }, { 10, Params::width, 3.0f, 2.3f }, { 3, Params::heat, 1.0f, 1.0f },
     };
     // clang-format on
 
@@ -149,7 +149,7 @@ TEST_F (EditorFixture, DoubleClickSetsOneOnlyOnWetDryPopAndCrush)
     auto& crush = *editor->knobs[5];
     crush.mouseDown (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier), 1));
     crush.mouseUp (mouseEvent (crush, juce::ModifierKeys (juce::ModifierKeys::altModifier), 1));
-    EXPECT_EQ (real (processor, Params::crush), 1.0f);
+    EXPECT_EQ (real (processor, Params::crush), 0.0f);
 }
 
 TEST_F (EditorFixture, PowerSwitchAndLampsWithPowerOffAtOpening)

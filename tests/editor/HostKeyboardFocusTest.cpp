@@ -52,8 +52,9 @@ struct EmbeddedEditor
         return nullptr;
     }
 
-    /** Chooses the menu's last item, a preset file (the folders come first). */
-    bool chooseLastMenuItem()
+    /** Chooses the menu's last item (in the preset menu a preset file: the folders come
+        first), or its first. */
+    bool chooseLastMenuItem (bool first = false)
     {
         auto* menu = openMenu (*editor);
         if (menu == nullptr)
@@ -61,7 +62,7 @@ struct EmbeddedEditor
 
         juce::Component* last = nullptr;
         for (auto* item : menu->getChildren())
-            if (item->isVisible() && (last == nullptr || item->getBottom() > last->getBottom()))
+            if (item->isVisible() && (last == nullptr || (first ? item->getY() < last->getY() : item->getBottom() > last->getBottom())))
                 last = item;
         if (last == nullptr)
             return false;
@@ -71,7 +72,7 @@ struct EmbeddedEditor
         host.pressButton (true);
         expectHostHasKeyboard ("with the button down on a menu item");
         host.pressButton (false);
-        return waitFor ([this] { return ! editor->presetBox.isPopupActive(); }, 3000);
+        return waitFor ([this] { return ! editor->presetBox.isPopupActive() && openMenu (*editor) == nullptr; }, 3000);
     }
 
     juce::TextEditor* openField() const
@@ -218,4 +219,36 @@ TEST (HostKeyboardFocus, OnScreenTheStandaloneAppsWindowTakesTheKeyboardOnAClick
     e.host.click (*e.editor->knobs[3]);
     EXPECT_TRUE (waitFor ([&] { return e.host.focus() == e.faceWindow(); }, 3000))
         << "the keyboard is with window " << e.host.focus() << ", not the app's " << e.faceWindow();
+}
+
+TEST (HostKeyboardFocus, OnScreenTheTypedValueFieldHasTheKeyboardUntilItCloses)
+{
+    REQUIRE_X_DISPLAY();
+
+    EmbeddedEditor e;
+    e.show (true);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // A right-click on Heat, then "Type a value…", the menu's first item.
+    auto& heat = *e.editor->knobs[3];
+    e.host.pointTo (heat);
+    e.host.pressButton (true, 3);
+    e.host.pressButton (false, 3);
+    ASSERT_TRUE (waitFor ([&] { return EmbeddedEditor::openMenu (*e.editor) != nullptr; }, 3000)) << "no menu";
+    e.expectHostHasKeyboard ("with the knob's menu open");
+    EXPECT_TRUE (e.chooseLastMenuItem (true)) << "the menu stayed open";
+
+    ASSERT_TRUE (waitFor ([&] { return e.editor->valueEntry.getOpenField() != nullptr; }, 3000)) << "no text field opened";
+    EXPECT_TRUE (waitFor ([&] { return e.host.focus() == e.faceWindow(); }, 3000))
+        << "the open field did not get the keyboard; it is with window " << e.host.focus();
+
+    // The typed keys replace the value shown, and Return sets it.
+    for (KeySym key : { (KeySym) XK_1, (KeySym) XK_period, (KeySym) XK_5, (KeySym) XK_Return })
+        e.host.type (key);
+
+    EXPECT_TRUE (waitFor ([&] { return e.editor->valueEntry.getOpenField() == nullptr; }, 3000)) << "the field stayed open";
+    EXPECT_NEAR (real (e.processor, Params::heat), 1.5f, 1.0e-4f);
+    EXPECT_TRUE (waitFor ([&] { return e.host.focus() == e.host.id(); }, 3000))
+        << "the keyboard was not given back; it is with window " << e.host.focus();
 }

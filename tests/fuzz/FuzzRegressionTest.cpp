@@ -1,8 +1,9 @@
 // Replays the fuzzers' seed corpus and every input a fuzzer ever found failing, each through
 // the entry point of the fuzzer that runs it (FuzzTargets.h). The state and preset fuzzers start
-// from the same seeds, the settings fuzzer from its own; scripts/fuzz.sh keeps a failing input
-// under regressions/<target>/.
+// from the same seeds, the settings and typed-value fuzzers from their own; scripts/fuzz.sh
+// keeps a failing input under regressions/<target>/.
 #include "fuzz/FuzzTargets.h"
+#include "fuzz/TypedValueFuzzTarget.h"
 #include "fuzz/ZoomSettingsFuzzTarget.h"
 
 #include <gtest/gtest.h>
@@ -45,4 +46,10 @@ TEST (FuzzRegression, ZoomSettingsInputsThroughTheSettingsReader)
 {
     ZoomSettingsFuzzTarget target;
     replay (target, { "corpus/settings", "regressions/settings" });
+}
+
+TEST (FuzzRegression, TypedValueInputsThroughEveryParameter)
+{
+    TypedValueFuzzTarget target;
+    replay (target, { "corpus/typed_value", "regressions/typed_value" });
 }

@@ -95,9 +95,10 @@ public:
     /** Moves the pointer over the middle of `c`, on screen in a window of this process. */
     void pointTo (const juce::Component& c) { pointTo (windowOf (c), centreInWindow (c)); }
 
-    void pressButton (bool down)
+    /** Presses or lets go of a mouse button: 1 the left, 3 the right. */
+    void pressButton (bool down, unsigned int button = 1)
     {
-        XTestFakeButtonEvent (display, 1, down ? 1 : 0, CurrentTime);
+        XTestFakeButtonEvent (display, button, down ? 1 : 0, CurrentTime);
         XSync (display, 0);
         runMessageLoop (100);
     }
