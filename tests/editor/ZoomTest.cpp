@@ -45,8 +45,8 @@ struct ZoomFixture : ::testing::Test
 
 juce::File scratchFolder()
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarvo2-zoom-test");
-    folder.deleteRecursively();
+    // A folder of each test's own: the test runner runs tests side by side.
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvo2-zoom-test", "", false);
     folder.createDirectory();
     return folder;
 }
