@@ -499,3 +499,22 @@ TEST (Engine, SurplusOutputChannelsAreCleared)
     e.processor.processBlock (b, midi);
     EXPECT_EQ (peak (b, 1, 0, 512), 0.0f);
 }
+
+TEST (Engine, PreparingAgainBeforePlayingChangesNothing)
+{
+    // Hosts often prepare twice before the first block (JUCE's LV2 wrapper does): the Boom
+    // ladder must still glide in from its defaults as after one prepare.
+    for (int os : { 0, 2 })
+    {
+        SCOPED_TRACE (os);
+        ProcessorUnderTest once (2, 48000.0, 512, os), twice (2, 48000.0, 512, os);
+        for (auto* e : { &once, &twice })
+            e->set (Params::boom, 0.0f);
+        twice.processor.prepareToPlay (48000.0, 512);
+
+        auto a = noise (2, 4096), b = a;
+        once.process (a);
+        twice.process (b);
+        EXPECT_EQ (maxDifference (a, b), 0.0f);
+    }
+}

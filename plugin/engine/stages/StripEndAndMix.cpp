@@ -36,8 +36,6 @@ void StripEndAndMix::prepare (double hostRate, float oversampledRate, int channe
 
     const auto numChannels = static_cast<juce::uint32> (channels);
     boomLadder.prepare ({ hostRate, static_cast<juce::uint32> (maximumBlock), numChannels });
-    boomLadder.setCutoffFrequencyHz (80.0f);
-    boomLadder.setResonance (0.4f);
 
     for (auto* gain : { &outputGain, &dryGain, &wetGain, &boomGain })
     {
@@ -56,6 +54,11 @@ void StripEndAndMix::restartFollowers (float oversampledRate) noexcept
 
 void StripEndAndMix::design (float thump, float airz, double stripRate) noexcept
 {
+    // Set with every block, not when prepared: a new instance's ladder glides to these from its
+    // defaults over its first block, however often the host prepares it first.
+    boomLadder.setCutoffFrequencyHz (80.0f);
+    boomLadder.setResonance (0.4f);
+
     if (thumpDesign.changeTo ({ stripRate, thump, 0.0f }))
     {
         assign (thumpPeak, Designs::makePeakFilter (stripRate, 5.0f * thump + 110.0f, thump / 10.0f + 0.5f, thump));
