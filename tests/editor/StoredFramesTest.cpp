@@ -102,10 +102,12 @@ juce::MemoryBlock storedStrip (int width, int frameHeight, const std::vector<juc
     return storedStrip (width, frameHeight, palette, records);
 }
 
+/** The strip over the data, which must outlive it (as embedded data does). */
 FilmStrip stripOf (const juce::MemoryBlock& data)
 {
     return FilmStrip::fromStoredFrames (static_cast<const char*> (data.getData()), (int) data.getSize());
 }
+FilmStrip stripOf (juce::MemoryBlock&&) = delete; // a temporary would be gone before the strip
 
 /** The same premultiplied pixels, byte for byte. */
 bool sameBytes (const juce::Image& a, const juce::Image& b)
@@ -247,7 +249,8 @@ TEST (StoredFrames, DamagedDataGivesAnEmptyStripOrEmptyFrames)
 
     // a damaged base leaves every frame empty
     const Indices shortBase (31, 1);
-    const auto noBase = stripOf (storedStrip (8, 4, palette, { zlibOf (shortBase.data(), shortBase.size()), blue }));
+    const auto noBaseData = storedStrip (8, 4, palette, { zlibOf (shortBase.data(), shortBase.size()), blue });
+    const auto noBase = stripOf (noBaseData); // a strip reads its data where it lies, as embedded data does
     ASSERT_TRUE (noBase.isValid());
     EXPECT_TRUE (noBase.getFrame (0).isNull());
 }
