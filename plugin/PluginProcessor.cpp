@@ -38,6 +38,10 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice());
     bypassDelay.prepare (channels, engine.longestLatencySamples());
+    fade.prepare (hostSampleRate);
+    fadeSettled = false;
+    passedThrough.setSize (channels, maximumBlockSize);
+    engineShares.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
     latencyReport.reportNow (engine.latencySamples());
 }
 
@@ -46,51 +50,123 @@ void GuipluginAudioProcessor::releaseResources()
     engine.reset();
 }
 
-void GuipluginAudioProcessor::followOversamplingChoice (int numSamples)
-{
-    if (! engine.isPrepared())
-    {
-        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : numSamples);
-        return;
-    }
-
-    const int wanted = settingsReader->oversamplingChoice();
-    if (wanted != engine.oversamplingChoice())
-        latencyReport.report (engine.chooseOversampling (wanted));
-}
-
 void GuipluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    followOversamplingChoice (buffer.getNumSamples());
-    bypassDelay.remember (buffer);
-
-    if (settingsReader->poweredOff())
-        return publishNoReduction();
-
-    if (buffer.getNumSamples() == 0 || buffer.getNumChannels() == 0)
-        return;
-
-    engine.process (buffer, settingsReader->read());
-    publishReadings();
+    render (buffer, false);
 }
 
 void GuipluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // The engine is frozen as under "poweR power", but a change of "os" is still followed, so
-    // the latency reported and the delay here stay those of the current choice.
+    render (buffer, true);
+}
+
+void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
 
-    followOversamplingChoice (buffer.getNumSamples());
-    bypassDelay.process (buffer, engine.latencySamples());
-    publishNoReduction();
+    if (! engine.isPrepared())
+        prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : buffer.getNumSamples());
+
+    // The host's bypass passes the input on delayed by the latency reported, the power
+    // switch passes it on as it is; either way the engine is frozen once faded out.
+    const bool poweredOff = settingsReader->poweredOff();
+    const bool passing = hostBypassed || poweredOff;
+    const EngineSettings settings = settingsReader->read();
+    if (hostBypassed)
+        passed = PassedThrough::delayedInput;
+    else if (poweredOff)
+        passed = PassedThrough::input;
+    if (! fadeSettled)
+    {
+        fade.settle (! passing);
+        fadeSettled = true;
+    }
+
+    // A change of "os" fades the engine out, switches it at the bottom and fades it in; the
+    // block is split where the fades end.
+    bool engineRan = false;
+    const int numSamples = buffer.getNumSamples();
+    for (int start = 0; start <= numSamples;)
+    {
+        const int wanted = settingsReader->oversamplingChoice();
+        const bool switching = wanted != engine.oversamplingChoice();
+        if (switching && fade.isSilent())
+        {
+            latencyReport.report (engine.chooseOversampling (wanted));
+            continue;
+        }
+        if (start == numSamples || buffer.getNumChannels() == 0)
+            break;
+
+        const bool heard = ! passing && ! switching;
+        int length = numSamples - start;
+        if (! fade.isAt (heard))
+            length = juce::jmin (length, fade.samplesToGo (heard), passedThrough.getNumSamples());
+
+        juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        engineRan = renderSegment (segment, settings, heard) || engineRan;
+        start += length;
+        if (fade.isHeard())
+            passed = PassedThrough::silence; // until the engine is faded out again
+    }
+
+    // A block that ends with the engine faded out shows no reduction, as a bypassed one.
+    if (engineRan && ! fade.isSilent())
+        publishReadings();
+    else
+        publishNoReduction();
+}
+
+bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const EngineSettings& settings, bool heard) noexcept
+{
+    if (fade.isHeard() && heard)
+    {
+        bypassDelay.remember (x);
+        engine.process (x, settings);
+        return true;
+    }
+
+    if (fade.isSilent() && ! heard)
+    {
+        if (passed == PassedThrough::delayedInput)
+            bypassDelay.process (x, engine.latencySamples());
+        else
+            bypassDelay.remember (x);
+        if (passed == PassedThrough::silence)
+            x.clear(); // not reached: "os" switches at once where the engine is silent
+        return false;
+    }
+
+    // Fading: what is passed through (the input, delayed for the host's bypass, or silence
+    // while "os" changes) against the engine's sound.
+    const int n = x.getNumSamples();
+    const int channels = juce::jmin (x.getNumChannels(), passedThrough.getNumChannels());
+    juce::AudioBuffer<float> through (passedThrough.getArrayOfWritePointers(), channels, 0, n);
+    for (int ch = 0; ch < channels; ++ch)
+        through.copyFrom (ch, 0, x, ch, 0, n);
+
+    if (passed == PassedThrough::delayedInput)
+        bypassDelay.process (through, engine.latencySamples());
+    else
+        bypassDelay.remember (through);
+    if (passed == PassedThrough::silence)
+        through.clear();
+
+    engine.process (x, settings);
+
+    float* shares = engineShares.data();
+    fade.advance (heard, shares, n);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = x.getWritePointer (ch);
+        const float* in = through.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] = in[i] + (out[i] - in[i]) * shares[i];
+    }
+    return true;
 }
 
 void GuipluginAudioProcessor::publishReadings() noexcept

@@ -6,6 +6,7 @@
 #include "BypassDelay.h"
 #include "LatencyReport.h"
 #include "PublishedReduction.h"
+#include "SwitchFade.h"
 #include "engine/Engine.h"
 #include "state/EngineSettingsReader.h"
 #include "state/ParameterIds.h"
@@ -109,9 +110,13 @@ public:
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
 private:
-    /** Prepares the engine if the host did not, and follows a change of the "os" choice; the
-        host learns the new latency through latencyReport, a moment later. */
-    void followOversamplingChoice (int numSamples);
+    /** A block, processed or passed through, with the fades between the two and across a
+        change of the "os" choice; the host learns a new latency through latencyReport, a
+        moment later. */
+    void render (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+
+    /** A stretch of the block in which the fade goes one way; returns whether the engine ran. */
+    bool renderSegment (juce::AudioBuffer<float>& segment, const EngineSettings& settings, bool heard) noexcept;
 
     /** Hands the engine's values to the editor and the host. */
     void publishReadings() noexcept;
@@ -123,6 +128,20 @@ private:
     double hostSampleRate = 44100.0;
 
     BypassDelay bypassDelay;
+    SwitchFade fade;
+    /** What the engine fades against: the input delayed by the latency (host bypass), the
+        input as it is (power switch), or silence (a change of "os" while processing). It
+        stays until the engine is heard alone again, so a fade back in starts from it. */
+    enum class PassedThrough
+    {
+        silence,
+        input,
+        delayedInput
+    };
+    PassedThrough passed = PassedThrough::silence;
+    bool fadeSettled = false;               // the first block after prepareToPlay starts at its end
+    juce::AudioBuffer<float> passedThrough; // what a fade mixes with the engine's sound
+    std::vector<float> engineShares;
     LatencyReport latencyReport { *this };
     std::unique_ptr<EngineSettingsReader> settingsReader;
 

@@ -105,6 +105,7 @@ void Engine::startAfresh() noexcept
     const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
 
     reset();
+    glide.prepare (hostRate);
     compressors.prepare (oversampledRate);
     stripEndAndMix.prepare (hostRate, oversampledRate, preparedChannels, maximumBlockSize);
     input.prepare (hostRate, maximumBlockSize);
@@ -142,17 +143,33 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
 
     // The settings of the block, each stage's in the order of the flow.
     input.setLevel (s.inputGainDb);
-    mudCutAndHeat.design (s.mudCut, stripRate());
     compressors.configure (s.pop, s.crush);
-    stripEndAndMix.design (s.thump, s.airz, stripRate());
     stripEndAndMix.setGains (s.boomDb, s.wetDry, s.outputGainDb);
 
+    // While the colour's settings glide, the block runs in short pieces, each with the
+    // filters designed for the glide's settings at its end.
+    int start = 0;
+    if (glide.follow (s))
+    {
+        while (start < numSamples && glide.gliding())
+        {
+            const int length = juce::jmin (maximumBlockSize, glide.nextPiece (numSamples - start));
+            const EngineSettings& g = glide.advance (length);
+            designFilters (g);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
+            processPiece (piece, g, glide.newHeatShare() < 1.0f ? &glide.heatComingFrom() : nullptr);
+            start += length;
+        }
+    }
+
+    designFilters (s);
+
     // Blocks longer than prepared run in pieces that fit the prepared buffers.
-    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    for (; start < numSamples; start += maximumBlockSize)
     {
         const int length = juce::jmin (maximumBlockSize, numSamples - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
-        processPiece (piece, s);
+        processPiece (piece, s, nullptr);
     }
 
     noteWhetherAtRest (buffer, silentInput, s);
@@ -190,7 +207,13 @@ void Engine::takeImage (StateImage& i) const noexcept
     width.addStateTo (i);
 }
 
-void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s) noexcept
+void Engine::designFilters (const EngineSettings& s) noexcept
+{
+    mudCutAndHeat.design (s.mudCut, stripRate());
+    stripEndAndMix.design (s.thump, s.airz, stripRate());
+}
+
+void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s, const EngineSettings* heatFrom) noexcept
 {
     const int channels = hostPiece.getNumChannels();
     input.process (hostPiece.getArrayOfWritePointers(), channels, hostPiece.getNumSamples(), *loops);
@@ -212,7 +235,10 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
         strip[ch] = stripBuffer.getWritePointer (ch);
     }
 
-    mudCutAndHeat.process (main, strip, channels, n, s.heat, s.h1h2, *loops);
+    if (heatFrom != nullptr)
+        mudCutAndHeat.processMixingCurves (main, strip, channels, n, heatFrom->heat, heatFrom->h1h2, s.heat, s.h1h2, glide.newHeatShare(), *loops);
+    else
+        mudCutAndHeat.process (main, strip, channels, n, s.heat, s.h1h2, *loops);
     compressors.process (strip, channels, n);
 
     // At factor 1 the mix is the host's output before the width stage, which then runs in the
@@ -245,6 +271,7 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
 void Engine::recover (const EngineSettings& s) noexcept
 {
     wake();
+    glide.restart();
     oversampler->reset();
     reset();
 

@@ -3,6 +3,7 @@
 #include "engine/EngineLoops.h"
 #include "engine/EngineSettings.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/SettingsGlide.h"
 #include "engine/stages/Compressors.h"
 #include "engine/stages/InputStage.h"
 #include "engine/stages/MudCutAndHeat.h"
@@ -88,8 +89,12 @@ public:
     const StripEndAndMix& mixStage() const noexcept { return stripEndAndMix; }
 
 private:
-    /** One piece of at most the prepared block length. */
-    void processPiece (juce::AudioBuffer<float>& piece, const EngineSettings& settings) noexcept;
+    /** One piece of at most the prepared block length; given heatFrom, Heat's curve is on its
+        way from that setting's (SettingsGlide). */
+    void processPiece (juce::AudioBuffer<float>& piece, const EngineSettings& settings, const EngineSettings* heatFrom) noexcept;
+
+    /** Mud Cut, Thump and Airz designed for the settings at the strip's rate. */
+    void designFilters (const EngineSettings& settings) noexcept;
 
     /** Sets every stage up for the current choice's rate, from silence. */
     void startAfresh() noexcept;
@@ -115,6 +120,7 @@ private:
     Compressors compressors;
     StripEndAndMix stripEndAndMix;
     WidthStage width;
+    SettingsGlide glide;
 
     /** One oversampler per choice, all built by prepare, so that a change of choice only
         switches between them. The current one up-samples once for the main, Boom and dry

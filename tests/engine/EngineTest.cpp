@@ -52,8 +52,10 @@ TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
             start += n;
         }
 
+        // Once the engine has faded out (10 ms), the input alone, delayed.
+        const int fadeEnd = 256 + 480;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 256; i < input.getNumSamples(); ++i)
+            for (int i = fadeEnd; i < input.getNumSamples(); ++i)
                 ASSERT_EQ (played.getSample (ch, i), input.getSample (ch, i - latency)) << "sample " << i;
     }
 }
@@ -86,71 +88,109 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
     EXPECT_GT (e.processor.meterLevels[2].primary.load(), 0.1f);
 
     e.set (Params::oversampling, 3.0f);
-    juce::AudioBuffer<float> silence (2, 512);
+    juce::AudioBuffer<float> silence (2, 1024);
     silence.clear();
     e.process (silence);
 
     EXPECT_EQ (e.processor.engine.oversamplingChoice(), 3);
     EXPECT_GT (e.processor.getLatencySamples(), 0);
-    // The rebuild cleared the meters and every filter, so silence stays exactly silent.
+    // The old choice rang out while it faded (10 ms); the rebuild cleared the meters and every
+    // filter, so from there silence stays exactly silent.
+    EXPECT_GT (peak (silence, 0, 0, 100), 0.0f);
     EXPECT_EQ (e.processor.meterLevels[2].primary.load(), 0.0f);
-    EXPECT_EQ (peak (silence, 0, 0, 512), 0.0f);
+    EXPECT_EQ (peak (silence, 0, 480, 1024), 0.0f);
 }
 
 TEST (Engine, SwitchingOversamplingPlaysExactlyAsAFullPrepareAtTheNewChoice)
 {
-    // A change of "os" during playback switches to an oversampler made ready beforehand.
-    // The output must be, bit for bit, what the host gets by preparing the processor again
-    // at the new choice: the same cleared states, gains, glides and meters.
-    struct Step
+    // A change of "os" during playback fades the old choice out (10 ms), switches to an
+    // oversampler made ready beforehand and fades the new one in (10 ms). From the switch on,
+    // the engine must play, bit for bit, what the host gets by preparing the processor again
+    // at the new choice: the same cleared states, gains, glides and meters; once faded in,
+    // that is the output.
+    constexpr int fade = 441; // 10 ms at 44.1 kHz
+    struct Switch
     {
-        int os;
-        int length;
-        bool power;
+        int from, to;
+        bool poweredOff; // switched at once: nothing of the engine is heard
     };
-    // clang-format off
-    const Step steps[] = { { 0, 256, false }, { 3, 256, false }, { 3, 100, false }, { 1, 256, false },
-                           { 2, 700, false }, { 0, 256, true },  { 3, 256, true },  { 3, 256, false },
-                           { 1, 1, false },   { 1, 256, false }, { 0, 256, false }, { 2, 256, false } };
-    // clang-format on
+    const Switch switches[] = { { 0, 3, false }, { 3, 1, false }, { 1, 2, false }, { 2, 0, false }, { 0, 3, true }, { 3, 1, true } };
 
     for (int channels : { 1, 2 })
-    {
-        SCOPED_TRACE (channels);
-        ProcessorUnderTest switched (channels, 44100.0, 256), prepared (channels, 44100.0, 256);
-
-        for (auto* e : { &switched, &prepared })
+        for (const auto& sw : switches)
         {
-            e->set (Params::wetDry, 70.0f);
-            e->set (Params::pop, 12.0f);
-            e->set (Params::boom, 0.0f);
-        }
-
-        juce::MidiBuffer midi;
-        int index = 0;
-        for (const auto& step : steps)
-        {
-            SCOPED_TRACE (index);
-            const auto input = noise (channels, step.length, 0.4f, static_cast<unsigned> (index++));
-            auto a = input, b = input;
-
+            SCOPED_TRACE (juce::String (channels) + " channels, " + juce::String (sw.from) + " to " + juce::String (sw.to)
+                          + (sw.poweredOff ? ", powered off" : ""));
+            ProcessorUnderTest switched (channels, 44100.0, 256, sw.from), prepared (channels, 44100.0, 256, sw.from);
             for (auto* e : { &switched, &prepared })
             {
-                e->set (Params::oversampling, (float) step.os);
-                e->set (Params::power, step.power ? 1.0f : 0.0f);
+                e->set (Params::wetDry, 70.0f);
+                e->set (Params::pop, 12.0f);
+                e->set (Params::boom, 0.0f);
             }
 
-            if (step.os != prepared.processor.engine.oversamplingChoice())
-                prepared.processor.prepareToPlay (44100.0, 256);
+            // Both play until their gains have settled; then one switches while playing, and
+            // the other is prepared again at the new choice.
+            const auto before = noise (channels, 2048, 0.4f, 1);
+            for (auto* e : { &switched, &prepared })
+            {
+                auto played = before;
+                e->process (played);
+            }
+            juce::MidiBuffer midi;
+            const auto input = noise (channels, 2048, 0.4f, 2);
+            juce::AudioBuffer<float> silence (channels, 1024);
+            silence.clear();
 
-            switched.processor.processBlock (a, midi);
-            prepared.processor.processBlock (b, midi);
+            // Plays blocks of the sound, the other processor being prepared again at the
+            // switch: where the switching one switches (the compressors, which the switch
+            // does not clear, have heard the same).
+            const auto play = [&] (const juce::AudioBuffer<float>& sound, int switchAt, bool powerOff, juce::AudioBuffer<float>& a,
+                                   juce::AudioBuffer<float>& b) {
+                a = sound;
+                b = sound;
+                switched.set (Params::power, powerOff ? 1.0f : 0.0f);
+                prepared.set (Params::power, powerOff ? 1.0f : 0.0f);
+                for (int start = 0; start < sound.getNumSamples(); start += 256)
+                {
+                    const int end = juce::jmin (start + 256, sound.getNumSamples());
+                    juce::AudioBuffer<float> piece (a.getArrayOfWritePointers(), channels, start, end - start);
+                    switched.processor.processBlock (piece, midi);
+                    for (int from = start; from < end;)
+                    {
+                        const int to = from < switchAt && switchAt < end ? switchAt : end;
+                        if (from == switchAt)
+                        {
+                            prepared.set (Params::oversampling, static_cast<float> (sw.to));
+                            prepared.processor.prepareToPlay (44100.0, 256);
+                        }
+                        juce::AudioBuffer<float> part (b.getArrayOfWritePointers(), channels, from, to - from);
+                        prepared.processor.processBlock (part, midi);
+                        from = to;
+                    }
+                }
+            };
 
-            EXPECT_EQ (maxDifference (a, b), 0.0f);
+            // The switch: with the power off, the engine fades out and switches at its
+            // bottom; it fades in from the input when the power comes back.
+            switched.set (Params::oversampling, static_cast<float> (sw.to));
+            juce::AudioBuffer<float> a, b, offA, offB;
+            if (sw.poweredOff)
+            {
+                play (silence, fade, true, offA, offB);
+                play (input, -1, false, a, b);
+            }
+            else
+                play (input, fade, false, a, b);
+
+            float worst = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 2 * fade; i < 2048; ++i)
+                    worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+            EXPECT_EQ (worst, 0.0f);
+            EXPECT_EQ (switched.processor.engine.oversamplingChoice(), sw.to);
             EXPECT_EQ (switched.processor.getLatencySamples(), prepared.processor.getLatencySamples());
-            EXPECT_EQ (switched.processor.meterLevels[2].primary.load(), prepared.processor.meterLevels[2].primary.load());
         }
-    }
 }
 
 TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)

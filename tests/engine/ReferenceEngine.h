@@ -5,10 +5,12 @@
 // block (in double precision in the strip, as in the engine), JUCE's ladder filter and gains
 // applied to whole blocks, the compressors and filters called once per oversampled sample, the
 // width stage on a copy of the block, and a meter store per sample. It covers the steady flow only: finite input, blocks no longer than
-// prepared, a fixed oversampling choice, power on.
+// prepared, a fixed oversampling choice, power on. Moving settings glide as SettingsGlide says:
+// the block runs in its pieces, each with its own designs.
 
 #include "engine/EngineCurves.h"
 #include "engine/LevelMeters.h"
+#include "engine/SettingsGlide.h"
 
 #include <Ostra/Compressor/Fet.h>
 #include <Ostra/Compressor/Vca.h>
@@ -79,6 +81,7 @@ public:
 
         for (auto& follower : followers)
             follower.initialise (rate);
+        glide.prepare (sampleRate);
     }
 
     /** One host block, in place. */
@@ -103,17 +106,50 @@ public:
         fet.setRelease (Fet::Release50ms);
         fet.setInput (s.crush - 1.0f);
 
+        vcaDeepest = fetDeepest = 0.0f;
+
+        EngineSettings target;
+        target.mudCut = s.mudCut;
+        target.heat = s.heat;
+        target.h1h2 = s.h1h2;
+        target.thump = s.thump;
+        target.airz = s.airz;
+        target.widthPosition = widthRange.convertTo0to1 (s.width);
+
+        const int n = buffer.getNumSamples();
+        int start = 0;
+        if (glide.follow (target))
+            for (; start < n && glide.gliding();)
+            {
+                const int length = glide.nextPiece (n - start);
+                const EngineSettings g = glide.advance (length);
+                processPiece (buffer, start, length, g, glide.newHeatShare() < 1.0f ? &glide.heatComingFrom() : nullptr);
+                start += length;
+            }
+        if (start < n)
+            processPiece (buffer, start, n - start, target, nullptr);
+
+        needle = gainReductionNeedlePosition (static_cast<double> (vca.getGainReduction()));
+        vcaReduction = vca.getGainReduction();
+        fetReduction = fet.getGainReduction();
+    }
+
+    /** Samples [start, start + length) with the shaping settings of g (Heat's curve on its
+        way from heatFrom's, given one). */
+    void processPiece (juce::AudioBuffer<float>& buffer, int start, int length, const EngineSettings& g, const EngineSettings* heatFrom)
+    {
         using Coefficients = juce::dsp::IIR::Coefficients<double>;
         const double stripRate = static_cast<double> (static_cast<float> ((1 << index) * hostRate));
-        assign (thumpPeak, Coefficients::makePeakFilter (stripRate, 5.0f * s.thump + 110.0f, s.thump / 10.0f + 0.5f, s.thump));
-        assign (thumpDip, Coefficients::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / s.thump));
+        assign (thumpPeak, Coefficients::makePeakFilter (stripRate, 5.0f * g.thump + 110.0f, g.thump / 10.0f + 0.5f, g.thump));
+        assign (thumpDip, Coefficients::makePeakFilter (stripRate, 320.0f, 0.5f, 1.0f / g.thump));
         ladder.setCutoffFrequencyHz (80.0f);
         ladder.setResonance (0.4f);
-        assign (mudCut, Coefficients::makeHighPass (stripRate, s.mudCut));
-        const auto airzQ = static_cast<float> (static_cast<double> (s.airz / 10.0f) + 0.3);
-        assign (airz, Coefficients::makeHighShelf (stripRate, 10.0f * s.airz + 12000.0f, airzQ, s.airz));
+        assign (mudCut, Coefficients::makeHighPass (stripRate, g.mudCut));
+        const auto airzQ = static_cast<float> (static_cast<double> (g.airz / 10.0f) + 0.3);
+        assign (airz, Coefficients::makeHighShelf (stripRate, 10.0f * g.airz + 12000.0f, airzQ, g.airz));
 
-        juce::dsp::AudioBlock<float> host (buffer);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        juce::dsp::AudioBlock<float> host (piece);
         inputGain.process (juce::dsp::ProcessContextReplacing<float> (host));
 
         auto main = oversamplers[0]->processSamplesUp (host);
@@ -123,7 +159,7 @@ public:
         ladder.process (juce::dsp::ProcessContextReplacing<float> (boom));
         boomGain.process (juce::dsp::ProcessContextReplacing<float> (boom));
 
-        runStrip (main, s);
+        runStrip (main, g, heatFrom);
 
         main.add (boom);
         dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
@@ -134,11 +170,8 @@ public:
         oversamplers[0]->processSamplesDown (host);
 
         if (channels > 1)
-            applyWidth (buffer, s.width);
+            applyWidth (piece, g.widthPosition);
 
-        needle = gainReductionNeedlePosition (static_cast<double> (vca.getGainReduction()));
-        vcaReduction = vca.getGainReduction();
-        fetReduction = fet.getGainReduction();
         for (size_t ch = 0; ch < main.getNumChannels(); ++ch)
             for (size_t i = 0; i < main.getNumSamples(); ++i)
                 meter[ch].store (followers[ch].process (main.getSample (static_cast<int> (ch), static_cast<int> (i))));
@@ -167,10 +200,20 @@ private:
             *f.coefficients = *design;
     }
 
-    void runStrip (juce::dsp::AudioBlock<float>& block, const Settings& s)
+    /** Heat's curve, or the mix of two while it moves from one to the other. */
+    static float heated (float x, const EngineSettings& s, const EngineSettings* from, float share)
     {
-        const bool saturate = s.heat > 1.0f;
-        vcaDeepest = fetDeepest = 0.0f;
+        const auto curve = [x] (const EngineSettings& c) { return c.heat > 1.0f ? heatCurve (x, c.heat, c.h1h2) : x; };
+        if (from == nullptr)
+            return curve (s);
+        const float before = curve (*from);
+        return before + (curve (s) - before) * share;
+    }
+
+    void runStrip (juce::dsp::AudioBlock<float>& block, const EngineSettings& s, const EngineSettings* heatFrom)
+    {
+        const bool saturate = s.heat > 1.0f || heatFrom != nullptr;
+        const float share = glide.newHeatShare();
 
         if (channels > 1)
         {
@@ -183,8 +226,8 @@ private:
                 auto r = static_cast<float> (mudCut[1].processSample (right[i]));
                 if (saturate)
                 {
-                    r = heatCurve (r, s.heat, s.h1h2);
-                    l = heatCurve (l, s.heat, s.h1h2);
+                    r = heated (r, s, heatFrom, share);
+                    l = heated (l, s, heatFrom, share);
                 }
                 vca.setSideChain (false);
                 vca.processStereo (l, r, 0.0f);
@@ -202,7 +245,7 @@ private:
         {
             auto x = static_cast<float> (mudCut[0].processSample (mono[i]));
             if (saturate)
-                x = heatCurve (x, s.heat, s.h1h2);
+                x = heated (x, s, heatFrom, share);
             vca.setSideChain (false);
             vca.processMono (x, 0.0f);
             fet.processMono (x, 0.0f);
@@ -211,7 +254,7 @@ private:
         }
     }
 
-    void applyWidth (juce::AudioBuffer<float>& buffer, float width)
+    void applyWidth (juce::AudioBuffer<float>& buffer, float h)
     {
         const int n = buffer.getNumSamples();
         for (int ch = 0; ch < 2; ++ch)
@@ -224,7 +267,6 @@ private:
                 widthCopy.setSample (ch, i, widthHighPass[ch].processSample (widthCopy.getSample (ch, i)));
             }
 
-        const float h = widthRange.convertTo0to1 (width);
         scaleSide (buffer.getWritePointer (0), buffer.getWritePointer (1), n, 2.0f * juce::jlimit (0.0f, 0.5f, h));
         scaleSide (widthCopy.getWritePointer (0), widthCopy.getWritePointer (1), n, 2.0f * juce::jlimit (0.0f, 1.0f, h));
 
@@ -263,4 +305,5 @@ private:
     juce::AudioBuffer<float> widthCopy;
     std::array<PeakLevelFollower, 2> followers;
     std::array<std::atomic<float>, 2> meter {};
+    SettingsGlide glide;
 };

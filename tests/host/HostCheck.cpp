@@ -296,12 +296,15 @@ TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
             if (p->getName (100) == "OverSampling")
                 p->setValueNotifyingHost ((float) os / 3.0f);
 
-        // The change reaches the plug-in with the next block; the new latency reaches the host
-        // through its message thread.
+        // The change reaches the plug-in with the next block, which fades the engine out for
+        // 10 ms and switches it; the new latency reaches the host through its message thread.
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> first (2, block);
-        first.clear();
-        plugin->processBlock (first, midi);
+        for (int b = 0; b < 4; ++b)
+        {
+            first.clear();
+            plugin->processBlock (first, midi);
+        }
         EXPECT_TRUE (testutil::waitFor ([&] { return plugin->getLatencySamples() == latencies[os]; }, 2000));
         const int latency = plugin->getLatencySamples();
 
@@ -325,8 +328,9 @@ TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
                 output.copyFrom (ch, b * block, piece, ch, 0, block);
         }
 
+        // The engine fades out over 10 ms (480 samples) before the input alone is heard.
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = block; i < output.getNumSamples(); ++i)
+            for (int i = block + 480; i < output.getNumSamples(); ++i)
                 ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency)) << "sample " << i;
     }
 }
@@ -386,8 +390,12 @@ TEST_P (HostedPlugin, OversamplingChangeCostsTheAudioThreadNoMoreThanAnyOtherCha
     const auto heatChange = processOnAudioThread();
     processOnAudioThread();
 
+    // The engine fades out for 10 ms and switches in the second block; both blocks count.
     os->setValueNotifyingHost (1.0f); // 8x
-    const auto osChange = processOnAudioThread();
+    auto osChange = processOnAudioThread();
+    const auto switchBlock = processOnAudioThread();
+    osChange = { juce::jmax (osChange.allocations, switchBlock.allocations), juce::jmax (osChange.locks, switchBlock.locks),
+                 juce::jmax (osChange.writes, switchBlock.writes) };
 
     EXPECT_LE (osChange.locks, heatChange.locks) << "after a Heat change " << heatChange.locks;
     EXPECT_LE (osChange.writes, heatChange.writes) << "after a Heat change " << heatChange.writes;

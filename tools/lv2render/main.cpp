@@ -3,11 +3,13 @@
 // it requires, parameters sent as patch:Set messages on its control port, audio in fixed blocks.
 // No JUCE code is involved, so this checks the bundle the way other hosts see it.
 //
-//   tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...]
+//   tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]
 //   tarvo2-lv2-render --describe [--uri URI]     (what hosts list: class, maintainer, licence, version)
 //
-// NAME is a parameter's label ("Heat") or the last part of its URI ("knob4"), VALUE the plain
-// value (a choice takes its item index). OUT is 32-bit float WAV, as long as IN, with the
+// NAME is a parameter's label ("Heat") or the last part of its URI ("knob4"), or the symbol of
+// a control input port (such as the host bypass port, "enabled" being 1 for processing); VALUE
+// the plain value (a choice takes its item index). --at changes it at that frame of the input:
+// the block is split there, as hosts that automate with sample accuracy do. OUT is 32-bit float WAV, as long as IN, with the
 // plug-in's latency left in.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -20,6 +22,7 @@
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -66,7 +69,19 @@ struct Setting
 {
     std::string name;
     float value;
+    long long frame = 0;
 };
+
+bool parseSetting (const std::string& s, long long frame, std::vector<Setting>& settings, std::string& error)
+{
+    const auto eq = s.find ('=');
+    char* end = nullptr;
+    const float v = eq == std::string::npos ? 0.0f : std::strtof (s.c_str() + eq + 1, &end);
+    if (eq == std::string::npos || end == s.c_str() + eq + 1 || *end != 0)
+        return (error = "expected NAME=NUMBER, not \"" + s + "\""), false;
+    settings.push_back ({ s.substr (0, eq), v, frame });
+    return true;
+}
 
 struct Options
 {
@@ -94,13 +109,18 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
             o.block = std::atoi (argv[++i]);
         else if (a == "--set")
         {
-            const std::string s = argv[++i];
-            const auto eq = s.find ('=');
+            if (! parseSetting (argv[++i], 0, o.settings, error))
+                return false;
+        }
+        else if (a == "--at")
+        {
             char* end = nullptr;
-            const float v = eq == std::string::npos ? 0.0f : std::strtof (s.c_str() + eq + 1, &end);
-            if (eq == std::string::npos || end == s.c_str() + eq + 1 || *end != 0)
-                return (error = "expected NAME=NUMBER in --set \"" + s + "\""), false;
-            o.settings.push_back ({ s.substr (0, eq), v });
+            const long long frame = i + 2 < argc ? std::strtoll (argv[i + 1], &end, 10) : -1;
+            if (frame < 0 || end == argv[i + 1] || *end != 0)
+                return (error = "--at takes FRAME NAME=VALUE, FRAME a whole number of samples from 0"), false;
+            i += 2;
+            if (! parseSetting (argv[i], frame, o.settings, error))
+                return false;
         }
         else if (a.rfind ("--", 0) == 0)
             return (error = "unknown option " + a), false;
@@ -111,7 +131,7 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
     if (o.describe && files.empty())
         return true;
     if (files.size() != 2)
-        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...]"), false;
+        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]"), false;
     if (o.block < 1 || o.block > 8192)
         return (error = "--block must be 1 to 8192"), false;
     o.input = files[0];
@@ -258,9 +278,12 @@ int main (int argc, char** argv)
     LV2_URID_Unmap unmap { &urids, UridMap::unmapCallback };
 
     const int32_t blockLength = o.block;
+    // Blocks split for changes at given frames are no longer of a fixed length.
+    const bool splitBlocks = std::any_of (o.settings.begin(), o.settings.end(), [] (const Setting& s) { return s.frame > 0; });
+    const int32_t shortestBlock = splitBlocks ? 1 : blockLength;
     const float sampleRate = (float) in.rate;
     const LV2_Options_Option hostOptions[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map.map (&urids, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), map.map (&urids, LV2_ATOM__Int), &blockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map.map (&urids, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), map.map (&urids, LV2_ATOM__Int), &shortestBlock },
         { LV2_OPTIONS_INSTANCE, 0, map.map (&urids, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map.map (&urids, LV2_ATOM__Int), &blockLength },
         { LV2_OPTIONS_INSTANCE, 0, map.map (&urids, LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), map.map (&urids, LV2_ATOM__Int), &blockLength },
         { LV2_OPTIONS_INSTANCE, 0, map.map (&urids, LV2_PARAMETERS__sampleRate), sizeof (float), map.map (&urids, LV2_ATOM__Float), &sampleRate },
@@ -272,7 +295,7 @@ int main (int argc, char** argv)
     LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (hostOptions) };
     LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
     LV2_Feature fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, &fixedFeature, nullptr };
+    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, splitBlocks ? nullptr : &fixedFeature, nullptr };
 
     // Refuse as a host would when the plug-in needs something not offered.
     LilvNodes* required = lilv_plugin_get_required_features (plugin);
@@ -287,15 +310,32 @@ int main (int argc, char** argv)
     }
     lilv_nodes_free (required);
 
-    // The parameter messages, resolved before anything runs so a bad name changes nothing.
-    std::vector<std::pair<LV2_URID, float>> messages;
+    // The changes, resolved before anything runs so a bad name changes nothing: a parameter
+    // takes a patch:Set message, a control port its new value. In the order of their frames.
+    struct Change
+    {
+        long long frame;
+        LV2_URID property; // 0 for a control port
+        int port;
+        float value;
+    };
+    std::vector<Change> changes;
     for (const auto& s : o.settings)
     {
         const auto uri = findParameter (world, plugin, s.name);
+        int port = -1;
         if (uri.empty())
-            return fail ("unknown parameter \"" + s.name + "\"", 2);
-        messages.emplace_back (map.map (&urids, uri.c_str()), s.value);
+        {
+            LilvNode* symbol = lilv_new_string (world, s.name.c_str());
+            if (const LilvPort* p = lilv_plugin_get_port_by_symbol (plugin, symbol))
+                port = (int) lilv_port_get_index (plugin, p);
+            lilv_node_free (symbol);
+            if (port < 0)
+                return fail ("unknown parameter \"" + s.name + "\"", 2);
+        }
+        changes.push_back ({ s.frame, uri.empty() ? 0 : map.map (&urids, uri.c_str()), port, s.value });
     }
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.frame < b.frame; });
 
     LilvInstance* instance = lilv_plugin_instantiate (plugin, in.rate, features);
     if (instance == nullptr)
@@ -347,7 +387,8 @@ int main (int argc, char** argv)
             return fail ("port " + std::to_string (i) + " has a type this host does not know");
     }
 
-    if (! messages.empty() && ! hasAtomIn)
+    const bool anyMessage = std::any_of (changes.begin(), changes.end(), [] (const Change& c) { return c.property != 0; });
+    if (anyMessage && ! hasAtomIn)
         return fail ("the plug-in has no atom input for parameter messages");
 
     // An offline export runs faster than real time; hosts say so on the freewheel port.
@@ -375,40 +416,55 @@ int main (int argc, char** argv)
     lilv_instance_activate (instance);
     std::vector<float> block ((size_t) o.block * 2);
 
-    for (sf_count_t position = 0; position < in.frames; position += o.block)
+    size_t nextChange = 0;
+    for (sf_count_t position = 0, n = 0; position < in.frames; position += n)
     {
-        const auto n = (uint32_t) std::min<sf_count_t> (o.block, in.frames - position);
-        for (uint32_t s = 0; s < n; ++s)
-            for (int ch = 0; ch < 2; ++ch)
-                audioIn[(size_t) ch][s] = in.interleaved[(size_t) ((position + s) * in.channels + std::min (ch, in.channels - 1))];
+        // A block ends where the next change is due, so that the change lands on its frame.
+        sf_count_t length = std::min<sf_count_t> (o.block, in.frames - position);
+        for (size_t c = nextChange; c < changes.size(); ++c)
+            if (changes[c].frame > position)
+            {
+                length = std::min<sf_count_t> (length, changes[c].frame - position);
+                break;
+            }
+        n = length;
 
-        // Parameter changes reach the plug-in as events at the start of the first block.
+        for (sf_count_t s = 0; s < n; ++s)
+            for (int ch = 0; ch < 2; ++ch)
+                audioIn[(size_t) ch][(size_t) s] = in.interleaved[(size_t) ((position + s) * in.channels + std::min (ch, in.channels - 1))];
+
+        // The changes due reach the plug-in as events at the start of the block.
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomCapacity);
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        if (position == 0)
-            for (const auto& [property, value] : messages)
+        for (; nextChange < changes.size() && changes[nextChange].frame <= position; ++nextChange)
+        {
+            const auto& change = changes[nextChange];
+            if (change.property == 0)
             {
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &object, 0, patchSet);
-                lv2_atom_forge_key (&forge, patchProperty);
-                lv2_atom_forge_urid (&forge, property);
-                lv2_atom_forge_key (&forge, patchValue);
-                lv2_atom_forge_float (&forge, value);
-                lv2_atom_forge_pop (&forge, &object);
+                controls[(size_t) change.port] = change.value;
+                continue;
             }
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &object, 0, patchSet);
+            lv2_atom_forge_key (&forge, patchProperty);
+            lv2_atom_forge_urid (&forge, change.property);
+            lv2_atom_forge_key (&forge, patchValue);
+            lv2_atom_forge_float (&forge, change.value);
+            lv2_atom_forge_pop (&forge, &object);
+        }
         lv2_atom_forge_pop (&forge, &sequence);
 
         auto* outSequence = reinterpret_cast<LV2_Atom*> (atomOut.data());
         outSequence->type = chunk;
         outSequence->size = (uint32_t) (atomCapacity - sizeof (LV2_Atom));
 
-        lilv_instance_run (instance, n);
+        lilv_instance_run (instance, (uint32_t) n);
 
-        for (uint32_t s = 0; s < n; ++s)
+        for (sf_count_t s = 0; s < n; ++s)
             for (int ch = 0; ch < 2; ++ch)
-                block[s * 2 + (uint32_t) ch] = audioOut[(size_t) ch][s];
+                block[(size_t) (s * 2 + ch)] = audioOut[(size_t) ch][(size_t) s];
         if (sf_writef_float (out, block.data(), n) != (sf_count_t) n)
             return fail ("cannot write " + o.output);
     }

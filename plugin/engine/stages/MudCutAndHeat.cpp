@@ -1,5 +1,6 @@
 #include "engine/stages/MudCutAndHeat.h"
 #include "engine/EngineLoops.h"
+#include "engine/HeatCurve.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,4 +39,19 @@ void MudCutAndHeat::process (const float* const* in, float* const* out, int chan
 
     if (heated)
         loops.heat (out[0], n, heat, h1h2);
+}
+
+void MudCutAndHeat::processMixingCurves (const float* const* in, float* const* out, int channels, int n, float fromHeat, bool fromH1h2, float heat,
+                                         bool h1h2, float share, const EngineLoops& loops) noexcept
+{
+    process (in, out, channels, n, 1.0f, false, loops); // the high-pass alone
+
+    const auto curve = [] (float x, float h, bool second) noexcept { return h > 1.0f ? heatCurve (x, h, second) : x; };
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = out[ch][i];
+            const float before = curve (x, fromHeat, fromH1h2);
+            out[ch][i] = before + (curve (x, heat, h1h2) - before) * share;
+        }
 }

@@ -19,6 +19,11 @@ public:
     /** From in into out over one or two channels. */
     void process (const float* const* in, float* const* out, int channels, int n, float heat, bool h1h2, const EngineLoops& loops) noexcept;
 
+    /** The same while Heat moves from one curve to another: each sample is the mix of the two
+        curves' outputs, `share` (0 to 1) of the new one's. */
+    void processMixingCurves (const float* const* in, float* const* out, int channels, int n, float fromHeat, bool fromH1h2, float heat, bool h1h2,
+                              float share, const EngineLoops& loops) noexcept;
+
     /** The high-pass of each channel (the same design on both). */
     PreciseBiquad (&filters() noexcept)[2] { return mudCut; }
     const PreciseBiquad (&filters() const noexcept)[2] { return mudCut; }

@@ -13,6 +13,10 @@
 
 struct EngineLoops;
 
+/** The Airz shelf's corner (Hz) at a strip rate: 12 kHz + 10 x Airz, held below the Nyquist
+    frequency of low rates. */
+double airzShelfCorner (float airz, double stripRate) noexcept;
+
 /** The strip's end, the Boom path and the mix, at the oversampled rate:
     - the strip's end on the compressed samples: Thump's peak and dip, then the Airz shelf;
     - the Boom path: the up-sampled input through a resonant low-pass ladder, times Boom;
