@@ -30,8 +30,8 @@ public:
     /** Jumps to an end: the engine heard or not. */
     void settle (bool heard) noexcept { position = heard ? length : 0; }
 
-    bool isHeard() const noexcept { return position == length; }   // the engine alone
-    bool isSilent() const noexcept { return position == 0; }       // none of the engine
+    bool isHeard() const noexcept { return position == length; } // the engine alone
+    bool isSilent() const noexcept { return position == 0; }     // none of the engine
     bool isAt (bool heard) const noexcept { return heard ? isHeard() : isSilent(); }
 
     /** How many samples from now the fade toward `heard` reaches its end (0 there). */

@@ -585,3 +585,25 @@ TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
     EXPECT_EQ (std::count (other.err.begin(), other.err.end(), '\n'), 2) << other.err;
     EXPECT_EQ (good.loadFileAsString(), before);
 }
+
+TEST_F (Render, AClippedIntegerOutputIsNamedWithItsPeak)
+{
+    // The demo driven hard, with the Boom path up, peaks above full scale: a 24-bit file clips and says so, a
+    // float file holds it all; both renders succeed.
+    struct Case
+    {
+        const char* name;
+        bool floatSamples, warned;
+    };
+    for (const auto& c : { Case { "loud.wav", false, true }, Case { "loud-float.wav", true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray args { file (c.name).getFullPathName(), "--set", "Input Gain=24", "--set", "Boom=20" };
+        if (c.floatSamples)
+            args.add ("--float");
+        const auto r = run (args);
+        ASSERT_EQ (r.code, 0) << r.err;
+        EXPECT_EQ (r.err.find ("clips: the output peaks at +") != std::string::npos, c.warned) << r.err;
+        EXPECT_EQ (r.err.find (c.name) != std::string::npos, c.warned) << r.err;
+    }
+}

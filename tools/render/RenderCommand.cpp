@@ -328,6 +328,12 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             return fail (runFailure, error);
     }
 
+    // Integer samples stop at full scale: say so, since the file no longer holds what the
+    // plug-in played (the render itself succeeded).
+    if (format.bitsPerSample() < 32 && stats.outputPeak > 1.0f)
+        err << "tarvo2-render: warning: " << outputFile.getFullPathName() << " clips: the output peaks at +"
+            << decibels (stats.outputPeak) << ", above full scale (use --float, or lower Output Gain)\n";
+
     if (o.plot != juce::File())
     {
         SafeOutput plotOutput (o.plot);
