@@ -72,6 +72,29 @@ void ProcessBlock (benchmark::State& state)
     runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); });
 }
 
+/** processBlock while Airz, Thump and Width are automated with a new value every block, so
+    that the engine glides all the time: the cost of smoothing the knobs. */
+void ProcessGliding (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GuipluginAudioProcessor p (GuipluginAudioProcessor::Presets::none);
+    auto* os = p.parameters->getParameter (Params::oversampling);
+    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
+    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);
+    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    int step = 0;
+
+    runBlocks (state, [&] (juce::AudioBuffer<float>& b) {
+        const float position = 0.25f + 0.5f * (float) (step++ % 2);
+        for (auto* id : { Params::airz, Params::thump, Params::width })
+            p.parameters->getParameter (id)->setValueNotifyingHost (position);
+        p.processBlock (b, midi);
+    });
+}
+
 /** processBlock on digital silence, once the engine has come to rest (after 20 s of it). */
 void ProcessSilence (benchmark::State& state)
 {
@@ -134,6 +157,7 @@ void OversamplerOnly (benchmark::State& state)
 // Argument: the oversampling choice index (0 "off", 1 "2x", 2 "4x", 3 "8x").
 BENCHMARK (ProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessSilence)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ProcessGliding)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (NaiveReference)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (OversamplerOnly)->Arg (3)->Unit (benchmark::kMicrosecond);
 
