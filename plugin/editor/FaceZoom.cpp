@@ -57,13 +57,49 @@ FaceZoom::FaceZoom (juce::AudioProcessorEditor& f, ZoomSettings s, bool sizeOnly
     button.setBounds (buttonBounds);
     button.onClick = [this] { showMenu (juce::PopupMenu::Options().withTargetComponent (button)); };
     face.addMouseListener (this, false);
+    face.addComponentListener (this);
 
     show (settings.load());
 }
 
 FaceZoom::~FaceZoom()
 {
+    face.removeComponentListener (this);
     face.removeMouseListener (this);
+}
+
+juce::Point<int> FaceZoom::windowSizeAt (int percent, float hostScale, juce::Point<int> frame)
+{
+    const auto scale = hostScale * (float) percent / 100.0f;
+    return { (int) std::ceil ((float) faceWidth * scale) + frame.x, (int) std::ceil ((float) faceHeight * scale) + frame.y };
+}
+
+FaceZoom::Fit FaceZoom::fit (int wanted, juce::Rectangle<int> workArea, float hostScale, juce::Point<int> frame)
+{
+    Fit f;
+    for (const int step : ZoomSettings::steps)
+    {
+        const auto size = windowSizeAt (step, hostScale, frame);
+        if (f.offered.empty() || (size.x <= workArea.getWidth() && size.y <= workArea.getHeight()))
+            f.offered.push_back (step);
+    }
+
+    if (! ZoomSettings::isStep (wanted))
+        wanted = ZoomSettings::defaultZoom;
+
+    f.shown = f.offered.front();
+    for (const int step : f.offered)
+        if (step <= wanted)
+            f.shown = step;
+
+    f.fellBack = f.shown != wanted;
+    f.windowSize = windowSizeAt (f.shown, hostScale, frame);
+    return f;
+}
+
+juce::String FaceZoom::doesNotFitText (int percent)
+{
+    return juce::String (percent) + " % does not fit this screen";
 }
 
 float FaceZoom::getScale() const noexcept
@@ -74,7 +110,7 @@ float FaceZoom::getScale() const noexcept
 void FaceZoom::setHostScale (float scale)
 {
     hostScale = std::isfinite (scale) && scale > 0.0f ? juce::jlimit (lowestHostScale, highestHostScale, scale) : 1.0f;
-    apply();
+    refit();
 }
 
 void FaceZoom::choose (int percent)
@@ -90,9 +126,64 @@ void FaceZoom::choose (int percent)
 
 void FaceZoom::show (int percent)
 {
-    zoom = ZoomSettings::isStep (percent) ? percent : ZoomSettings::defaultZoom;
+    wanted = ZoomSettings::isStep (percent) ? percent : ZoomSettings::defaultZoom;
+    refit();
+}
+
+namespace
+{
+/** The display the window is on, or none while the face is not on screen. */
+const juce::Displays::Display* displayOf (const juce::Component& window)
+{
+    if (window.getPeer() == nullptr)
+        return nullptr;
+    return juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+}
+} // namespace
+
+void FaceZoom::refit()
+{
+    auto* window = face.getTopLevelComponent();
+    const auto* display = displayOf (*window);
+
+    if (display == nullptr)
+    {
+        // Not on screen: nothing to fit yet.
+        fitted = {};
+        fitted.offered.assign (ZoomSettings::steps.begin(), ZoomSettings::steps.end());
+        fitted.shown = wanted;
+    }
+    else
+    {
+        // What the window adds around the face: the Standalone app's title bar.
+        const auto faceOnScreen = face.getScreenBounds();
+        const auto frame = window == &face ? juce::Point<int>()
+                                           : juce::Point<int> (juce::jmax (0, window->getWidth() - faceOnScreen.getWidth()),
+                                                               juce::jmax (0, window->getHeight() - faceOnScreen.getHeight()));
+        fitted = fit (wanted, display->userArea, hostScale, frame);
+    }
+
+    zoom = fitted.shown;
     button.setZoom (zoom);
     apply();
+
+    if (display != nullptr && window != &face)
+        keepWindowOnScreen (display->userArea);
+}
+
+void FaceZoom::keepWindowOnScreen (juce::Rectangle<int> workArea)
+{
+    // The Standalone app's window grows to the right and down from where it is.
+    auto* window = face.getTopLevelComponent();
+    const auto bounds = window->getBounds();
+    if (! workArea.contains (bounds))
+        window->setBounds (bounds.constrainedWithin (workArea));
+}
+
+void FaceZoom::componentParentHierarchyChanged (juce::Component&)
+{
+    // On screen now, or in another window: fit the display it is on.
+    refit();
 }
 
 void FaceZoom::apply()
@@ -116,8 +207,10 @@ juce::PopupMenu FaceZoom::createMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Zoom");
-    for (const int step : ZoomSettings::steps)
+    for (const int step : fitted.offered)
         menu.addItem (step, juce::String (step) + " %", true, step == zoom);
+    if (fitted.fellBack)
+        menu.addItem (-1, doesNotFitText (wanted), false, false);
     return menu;
 }
 

@@ -71,10 +71,12 @@ struct HostKeyboardFilter
 
     static void setInputFocus (::Display* d, ::Window window, int revertTo, ::Time time)
     {
-        bool anyEmbedded = false;
+        bool anyEmbedded = false, anyOnScreen = false;
 
         for (auto* focus : faces())
         {
+            anyOnScreen = anyOnScreen || windowOf (focus->face) != 0;
+
             if (! focus->isEmbedded())
                 continue;
 
@@ -90,9 +92,11 @@ struct HostKeyboardFilter
             }
         }
 
-        // A menu of an embedded face would otherwise take the keyboard with the click that
-        // chooses an item, and leave it nowhere once the menu closes.
-        if (anyEmbedded && ignoresKeyPresses (window))
+        // A menu would otherwise take the keyboard with the click that chooses an item, and
+        // leave it nowhere once the menu closes (embedded), or to the window manager, which
+        // hands it to whichever window it likes (in the Standalone app its window, whose first
+        // control JUCE then focuses instead of a field the chosen item has just opened).
+        if ((anyEmbedded || anyOnScreen) && ignoresKeyPresses (window))
             return;
 
         jucesSetInputFocus() (d, window, revertTo, time);
@@ -167,9 +171,6 @@ struct HostKeyboardFilter
 HostKeyboardFocus::HostKeyboardFocus (juce::Component& f, bool inPluginHost)
     : face (f), active (inPluginHost)
 {
-    if (! active)
-        return;
-
     HostKeyboardFilter::faces().push_back (this);
     face.addComponentListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -180,9 +181,6 @@ HostKeyboardFocus::HostKeyboardFocus (juce::Component& f, bool inPluginHost)
 
 HostKeyboardFocus::~HostKeyboardFocus()
 {
-    if (! active)
-        return;
-
     // Closed in the middle of typing: the field goes with the face.
     if (holdsHostKeyboard)
         if (auto* d = HostKeyboardFilter::display())

@@ -11,13 +11,15 @@
     while one of its text fields is open, and gives it back to the window that had it when
     the last one closes. JUCE's windows that never take key presses (menus, tooltips) never
     take the keyboard either. A face in a top-level window of its own (the Standalone app)
-    keeps JUCE's usual behaviour; so does every other platform, where this does nothing. */
+    keeps JUCE's usual behaviour, except that its menus do not take the keyboard either: so a
+    field opened by a click on a menu item finds the keyboard still in the face's window. On
+    every other platform this does nothing. */
 class HostKeyboardFocus : private juce::ComponentListener,
                           private juce::FocusChangeListener
 {
 public:
     /** Watches `face` for as long as this lives; `inPluginHost` is false in the Standalone
-        app, where nothing changes. */
+        app, where only the menus' rule applies. */
     HostKeyboardFocus (juce::Component& face, bool inPluginHost);
     ~HostKeyboardFocus() override;
 

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "state/ParameterTable.h"
 
+#include "editor/FacePrint.h"
 #include "editor/PictureCache.h"
 
 #include <BinaryData.h>
@@ -111,6 +112,11 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
 
     auto& state = *audioProcessor.parameters;
 
+    std::vector<juce::Rectangle<int>> printed;
+    for (const auto& p : printedAreas)
+        printed.push_back (p.area);
+    valueBubble.keepClearOf (std::move (printed));
+
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& row = parameterTable[i];
@@ -134,12 +140,21 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
 
     addAndMakeVisible (zoom.button);
 
+    // Return and Space act on a control only where the user sent the keyboard: no control on
+    // the face takes it, neither with a click nor when the window gets the keyboard back. Its
+    // text fields (a typed value, the preset name) are the only things that do.
+    for (auto* c : getChildren())
+        if (dynamic_cast<juce::TextEditor*> (c) == nullptr)
+            c->setWantsKeyboardFocus (false);
+
     setResizable (false, false);
     setSize ((int) (1200.0f / guiScale), (int) (464.0f / guiScale));
 }
 
 GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 {
+    if (quitKeyWindow != nullptr)
+        quitKeyWindow->removeKeyListener (&quitKey);
     for (auto& knob : knobs)
         knob->setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
@@ -183,6 +198,33 @@ void GuipluginAudioProcessorEditor::resized()
     // Window pixels, as the art places their wells (resources/art/layout.py, GR_METERS).
     popReduction.setBounds (570, 72, 106, 12);
     crushReduction.setBounds (570, 108, 106, 12);
+}
+
+void GuipluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* window = getTopLevelComponent();
+    if (window == quitKeyWindow.getComponent())
+        return;
+
+    if (quitKeyWindow != nullptr)
+        quitKeyWindow->removeKeyListener (&quitKey);
+    quitKeyWindow = window != this ? window : nullptr;
+    if (quitKeyWindow != nullptr)
+        quitKeyWindow->addKeyListener (&quitKey);
+}
+
+bool GuipluginAudioProcessorEditor::QuitKey::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Ctrl on Linux and Windows, Cmd on a Mac.
+    if (key != juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
+        return false;
+
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    return true;
 }
 
 // Lamp states are set without notification: they change only the picture.

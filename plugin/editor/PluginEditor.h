@@ -30,6 +30,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     /** The host's display scale; the face is shown at it times the zoom the user chose. */
     void setScaleFactor (float newScale) override;
@@ -85,6 +86,15 @@ public:
     HostKeyboardFocus hostKeyboardFocus { *this, audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
 
 private:
+    /** Ctrl+Q in the Standalone app's window: quits as its close button does, the state saved
+        first (JUCE's app saves it when asked to quit). Listens on the whole window, so it works
+        wherever the keyboard is in it. */
+    struct QuitKey : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    } quitKey;
+    juce::Component::SafePointer<juce::Component> quitKeyWindow;
+
     void powerChanged();
     void productLampClicked();
     void iconLampClicked();

@@ -34,6 +34,11 @@ void ValueBubble::watch (juce::Slider& control, const juce::String& parameterId,
     control.addListener (this);
 }
 
+void ValueBubble::keepClearOf (std::vector<juce::Rectangle<int>> areas)
+{
+    keepClear = std::move (areas);
+}
+
 int ValueBubble::find (juce::Component* c) const
 {
     for (size_t i = 0; i < watched.size(); ++i)
@@ -69,14 +74,15 @@ void ValueBubble::update()
     const auto& w = watched[(size_t) current];
     text = describeControlValue (w.parameterId, w.name, w.control->getValue());
     const int width = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * padding;
-    area = placeBeside (w.control->getBounds(), width, bubbleHeight, face.getLocalBounds());
+    area = placeBeside (w.control->getBounds(), width, bubbleHeight, face.getLocalBounds(), keepClear);
 
     face.repaint (old);
     face.repaint (area);
 }
 
 juce::Rectangle<int> ValueBubble::placeBeside (juce::Rectangle<int> control, int width, int height,
-                                               juce::Rectangle<int> bounds)
+                                               juce::Rectangle<int> bounds,
+                                               const std::vector<juce::Rectangle<int>>& keepClear)
 {
     width = juce::jmin (width, bounds.getWidth());
     const auto centreX = control.getCentreX() - width / 2, centreY = control.getCentreY() - height / 2;
@@ -87,6 +93,29 @@ juce::Rectangle<int> ValueBubble::placeBeside (juce::Rectangle<int> control, int
         { control.getRight() + gap, centreY, width, height },      // right
         { control.getX() - gap - width, centreY, width, height },  // left
     };
+
+    const auto isFree = [&] (juce::Rectangle<int> c) {
+        if (c.intersects (control))
+            return false;
+        for (const auto& k : keepClear)
+            if (c.intersects (k))
+                return false;
+        return true;
+    };
+
+    // Each side's middle first, then further along the sides, a step at a time either way.
+    constexpr int step = 4;
+    const int furthest = juce::jmax (width, height) + juce::jmax (control.getWidth(), control.getHeight());
+    for (int along = 0; along <= furthest; along += step)
+        for (int i = 0; i < 4; ++i)
+            for (const int direction : { -1, 1 })
+            {
+                const bool horizontal = i < 2;
+                const int shift = direction * along;
+                auto c = candidates[i].translated (horizontal ? shift : 0, horizontal ? 0 : shift).constrainedWithin (bounds);
+                if (isFree (c))
+                    return c;
+            }
 
     for (auto c : candidates)
     {
@@ -116,8 +145,30 @@ void ValueBubble::paint (juce::Graphics& g) const
 
 void ValueBubble::mouseEnter (const juce::MouseEvent& e)
 {
+    pointerOver (e);
+}
+
+void ValueBubble::mouseMove (const juce::MouseEvent& e)
+{
+    pointerOver (e);
+}
+
+void ValueBubble::pointerOver (const juce::MouseEvent& e)
+{
+    // JUCE reports a pointer that rests where the window opens as entering the control under
+    // it; the user has not pointed at anything until the pointer moves.
+    if (! pointerHasMoved)
+    {
+        const auto at = e.getScreenPosition().toFloat();
+        if (! pointerArrivedAt.has_value())
+            pointerArrivedAt = at;
+        if (at == *pointerArrivedAt)
+            return;
+        pointerHasMoved = true;
+    }
+
     const int i = find (e.eventComponent);
-    if (dragged == nullptr && i >= 0)
+    if (dragged == nullptr && i >= 0 && i != current)
         showFor (*watched[(size_t) i].control);
 }
 

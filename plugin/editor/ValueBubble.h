@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 /** The small label that shows a knob's or the fader's name, value and unit while the control
@@ -15,7 +16,11 @@ public:
     explicit ValueBubble (juce::Component& face);
     ~ValueBubble() override;
 
-    /** Shows a bubble for `control` when the pointer is on it or drags it. */
+    /** Areas of the face that no bubble may cover (captions, scales, meters). */
+    void keepClearOf (std::vector<juce::Rectangle<int>> areas);
+
+    /** Shows a bubble for `control` when the pointer moves over it or drags it. A pointer that
+        happens to rest on a control when the window opens shows nothing until it moves. */
     void watch (juce::Slider& control, const juce::String& parameterId, const juce::String& name);
 
     void showFor (juce::Slider& control);
@@ -30,9 +35,11 @@ public:
 
     /** Where a bubble of the given size goes: above the control if there is room, else
         below, right or left; shifted along that side to stay inside `bounds`; never
-        overlapping `control`. */
+        overlapping `control`. Where a side's middle would cover one of `keepClear`, the
+        other sides come first, then each side's places further along it. */
     static juce::Rectangle<int> placeBeside (juce::Rectangle<int> control, int width, int height,
-                                             juce::Rectangle<int> bounds);
+                                             juce::Rectangle<int> bounds,
+                                             const std::vector<juce::Rectangle<int>>& keepClear = {});
 
 private:
     struct Watched
@@ -45,6 +52,8 @@ private:
     void update();
 
     void mouseEnter (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void pointerOver (const juce::MouseEvent&);
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -56,6 +65,9 @@ private:
     juce::Slider* dragged = nullptr;
     juce::String text;
     juce::Rectangle<int> area;
+    std::vector<juce::Rectangle<int>> keepClear;
+    std::optional<juce::Point<float>> pointerArrivedAt; // where the pointer first showed up
+    bool pointerHasMoved = false;
     juce::Font font; // the face's embedded bold font, as in the preset box
 
     JUCE_DECLARE_NON_COPYABLE (ValueBubble)

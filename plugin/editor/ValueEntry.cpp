@@ -1,5 +1,6 @@
 #include "editor/ValueEntry.h"
 
+#include "editor/KeyboardHandover.h"
 #include "editor/PresetLookAndFeel.h"
 #include "state/ParameterText.h"
 
@@ -9,6 +10,12 @@ constexpr int fieldWidth = 100, fieldHeight = 22;
 const juce::Colour textColour { PresetLookAndFeel::itemTextColour };
 const juce::Colour complaintColour { 0xffff6a4d };
 } // namespace
+
+juce::String ValueEntry::typeValueItem()
+{
+    // JUCE reads a plain char* as Latin-1: the ellipsis's UTF-8 bytes need saying so.
+    return juce::String (juce::CharPointer_UTF8 ("Type a value\xe2\x80\xa6"));
+}
 
 ValueEntry::ValueEntry (juce::AudioProcessorEditor& f, juce::LookAndFeel* look)
     : face (f), menuLook (look)
@@ -57,7 +64,7 @@ juce::PopupMenu ValueEntry::menuFor (ValueKnob& knob)
 
     menu.setLookAndFeel (menuLook);
     juce::Component::SafePointer<ValueKnob> safeKnob (&knob);
-    menu.addItem (typeValueItem, [this, safeKnob] {
+    menu.addItem (typeValueItem(), [this, safeKnob] {
         if (safeKnob != nullptr)
             openField (*safeKnob);
     });
@@ -107,8 +114,9 @@ void ValueEntry::openField (ValueKnob& knob)
                           .constrainedWithin (face.getLocalBounds());
     field.setBounds (area);
     face.addAndMakeVisible (field);
-    field.grabKeyboardFocus();
     field.selectAll();
+    // Chosen with a click, the menu's window may still hold the keyboard at this moment.
+    KeyboardHandover::giveKeyboardTo (field);
 }
 
 juce::TextEditor* ValueEntry::getOpenField() noexcept

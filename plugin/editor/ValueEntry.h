@@ -26,7 +26,8 @@ public:
     /** Gives `knob` its menu and field; both must outlive this. */
     void add (ValueKnob& knob, KnobAttachment& attachment);
 
-    static constexpr const char* typeValueItem = "Type a value\xe2\x80\xa6"; // with an ellipsis
+    /** "Type a value" and an ellipsis (U+2026). */
+    static juce::String typeValueItem();
     static constexpr const char* resetItem = "Reset to default";
     static constexpr const char* notUnderstood = "not understood";
 

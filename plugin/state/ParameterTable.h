@@ -70,8 +70,8 @@ inline constexpr ParameterRow parameterTable[numParameters] = {
     { Params::inputGain,  "Input Gain",   ParameterKind::continuous,  -48.0f,   24.0f, 0.1f,    1.8f,   0.0f, "Knob2",               ValueUnit::decibels, 1, true,  false },
     { Params::mudCut,     "Mud Cut",      ParameterKind::continuous,   20.0f,   80.0f, 0.001f,  1.0f,  20.0f, "Knob3",               ValueUnit::hertz,    0, false, false },
     { Params::heat,       "Heat",         ParameterKind::continuous,    1.0f,    2.0f, 0.0001f, 1.0f,   1.0f, "Knob4",               ValueUnit::none,     2, false, false },
-    // Pop is the compressor's threshold below 0 dB, hence no sign.
-    { Params::pop,        "Pop",          ParameterKind::continuous,  -10.0f,   36.0f, 0.0001f, 1.0f, -10.0f, "Knob5",               ValueUnit::decibels, 1, false, false },
+    // Pop sets the compressor's threshold (-Pop dB) and make-up together: a plain number.
+    { Params::pop,        "Pop",          ParameterKind::continuous,  -10.0f,   36.0f, 0.0001f, 1.0f, -10.0f, "Knob5",               ValueUnit::none,     1, false, false },
     { Params::crush,      "Crush",        ParameterKind::continuous,    0.0f,   10.0f, 0.0001f, 1.0f,   0.0f, "Knob6",               ValueUnit::none,     1, false, false },
     // Output Gain's bottom end silences the wet path.
     { Params::outputGain, "Output Gain",  ParameterKind::continuous, -100.0f,    0.0f, 0.1f,    1.8f,   0.0f, "Knob7",               ValueUnit::decibels, 1, true,  true  },

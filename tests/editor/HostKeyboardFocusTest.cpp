@@ -252,3 +252,55 @@ TEST (HostKeyboardFocus, OnScreenTheTypedValueFieldHasTheKeyboardUntilItCloses)
     EXPECT_TRUE (waitFor ([&] { return e.host.focus() == e.host.id(); }, 3000))
         << "the keyboard was not given back; it is with window " << e.host.focus();
 }
+
+TEST (HostKeyboardFocus, OnScreenAValueFieldOpenedByAClickInTheMenuHasTheKeyboardInTheAppsWindow)
+{
+    REQUIRE_X_DISPLAY();
+
+    // As the Standalone app shows the face: in a window of its own, which JUCE lets take the
+    // keyboard. The menu's item is chosen with the mouse, whose click gives the menu's window
+    // the keyboard for a moment.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    EmbeddedEditor e;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    e.show (false);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    const auto powerBefore = real (e.processor, Params::power);
+    auto& heat = *e.editor->knobs[3];
+    e.host.pointTo (heat);
+    e.host.pressButton (true, 3);
+    e.host.pressButton (false, 3);
+    ASSERT_TRUE (waitFor ([&] { return EmbeddedEditor::openMenu (*e.editor) != nullptr; }, 3000)) << "no menu";
+
+    auto* menu = EmbeddedEditor::openMenu (*e.editor);
+    juce::Component* typeItem = nullptr;
+    for (auto* item : menu->getChildren())
+        if (item->isVisible() && (typeItem == nullptr || item->getY() < typeItem->getY()))
+            typeItem = item;
+    ASSERT_NE (typeItem, nullptr);
+    e.host.click (*typeItem);
+
+    ASSERT_TRUE (waitFor ([&] { return e.editor->valueEntry.getOpenField() != nullptr; }, 3000)) << "no text field opened";
+    EXPECT_TRUE (waitFor ([&] { return e.editor->valueEntry.getOpenField()->hasKeyboardFocus (false); }, 3000))
+        << "the open field does not have the keyboard; "
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"))
+        << " has";
+
+    for (KeySym key : { (KeySym) XK_1, (KeySym) XK_period, (KeySym) XK_2, (KeySym) XK_5, (KeySym) XK_Return })
+        e.host.type (key);
+
+    EXPECT_TRUE (waitFor ([&] { return e.editor->valueEntry.getOpenField() == nullptr; }, 3000)) << "the field stayed open";
+    EXPECT_NEAR (real (e.processor, Params::heat), 1.25f, 1.0e-4f);
+    EXPECT_EQ (real (e.processor, Params::power), powerBefore) << "a key reached the power switch";
+
+    // The keyboard stays with the app's window, on none of the face's controls: Return and
+    // Space now act on nothing.
+    EXPECT_EQ (e.host.focus(), e.faceWindow());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused == nullptr || ! e.editor->isParentOf (focused)) << focused->getName() << " has the keyboard";
+    e.host.type (XK_Return);
+    e.host.type (XK_space);
+    EXPECT_EQ (real (e.processor, Params::power), powerBefore) << "Return or Space reached the power switch";
+}

@@ -2,6 +2,7 @@
 #include "support/ProcessorFixture.h"
 #include "state/ParameterIds.h"
 
+#include "editor/FacePrint.h"
 #include "editor/PluginEditor.h"
 #include "editor/ValueText.h"
 
@@ -24,7 +25,7 @@ TEST (ValueText, ReadsAsAPersonSaysIt)
         { Params::wetDry, "Wet/Dry", 70.0, "Wet/Dry 70 %" },
         { Params::wetDry, "Wet/Dry", 99.6, "Wet/Dry 100 %" },
         { Params::heat, "Heat", 1.6, "Heat 1.60" },
-        { Params::pop, "Pop", -10.0, "Pop -10.0 dB" },
+        { Params::pop, "Pop", -10.0, "Pop -10.0" },
         { Params::crush, "Crush", 4.25, "Crush 4.3" },
         { Params::outputGain, "Output Gain", -100.0, "Output Gain -inf dB" },
         { Params::outputGain, "Output Gain", -32.0, "Output Gain -32.0 dB" },
@@ -101,6 +102,36 @@ TEST_F (BubbleFixture, EveryControlsBubbleStaysBesideItInsideTheFace)
     EXPECT_EQ (editor->getNumChildComponents(), 24);
 }
 
+TEST_F (BubbleFixture, NoBubbleCoversACaptionAScaleOrAMeterAtAnyZoom)
+{
+    // Each knob at both ends of its range (the longest texts), at every zoom.
+    for (const int zoom : ZoomSettings::steps)
+    {
+        editor->zoom.show (zoom);
+        for (size_t i = 0; i < editor->knobs.size(); ++i)
+        {
+            auto& knob = *editor->knobs[i];
+            for (const double end : { knob.getMinimum(), knob.getMaximum() })
+            {
+                SCOPED_TRACE (knob.getName() + " at " + juce::String (end) + ", zoom " + juce::String (zoom) + " %");
+                knob.setValue (end, juce::sendNotificationSync);
+                editor->valueBubble.showFor (knob);
+                const auto area = editor->valueBubble.getArea();
+                ASSERT_FALSE (area.isEmpty());
+                EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString();
+                EXPECT_FALSE (area.intersects (knob.getBounds())) << area.toString();
+                for (const auto& printed : printedAreas)
+                    EXPECT_FALSE (area.intersects (printed.area)) << "covers " << printed.what << ": " << area.toString();
+                for (const juce::Component* meter : { (juce::Component*) &editor->popReduction, (juce::Component*) &editor->crushReduction,
+                                                      (juce::Component*) &editor->outputMeter.leftStrip, (juce::Component*) &editor->outputMeter.rightStrip })
+                    EXPECT_FALSE (area.intersects (editor->getLocalArea (meter, meter->getLocalBounds())))
+                        << "covers " << meter->getName() << ": " << area.toString();
+                editor->valueBubble.hide();
+            }
+        }
+    }
+}
+
 TEST_F (BubbleFixture, HoverDragAutomationAndLeaving)
 {
     auto& input = *editor->knobs[1];
@@ -110,7 +141,11 @@ TEST_F (BubbleFixture, HoverDragAutomationAndLeaving)
     setReal (processor, Params::inputGain, 3.5f);
     runMessageLoop (30);
 
+    // A pointer resting on the knob as the window opens shows nothing until it moves.
     bubble.mouseEnter (event (input, inside));
+    bubble.mouseMove (event (input, inside));
+    EXPECT_FALSE (editor->valueBubble.isShown());
+    bubble.mouseMove (event (input, inside + juce::Point<float> (2.0f, 0.0f)));
     EXPECT_EQ (editor->valueBubble.getText(), "Input Gain +3.5 dB");
 
     // Host automation while shown moves the text with it.

@@ -219,7 +219,7 @@ TEST_F (ValueEntryFixture, TypedValuesSetTheKnobAndNonsenseSaysSoInTheField)
 
     // "Type a value…" in the menu opens it; Escape closes it and changes nothing.
     editor->valueEntry.cancelField();
-    choose (knob (ParameterIndex::wetDry), ValueEntry::typeValueItem);
+    choose (knob (ParameterIndex::wetDry), ValueEntry::typeValueItem());
     field = editor->valueEntry.getOpenField();
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "100 %");
@@ -250,13 +250,18 @@ TEST_F (ValueEntryFixture, TheMenuOffersTypingResetAndTheHostsOwnEntries)
         return t;
     };
 
+    // The item ends in one ellipsis character, not in the three bytes of its UTF-8 read as Latin-1.
+    const auto typeItem = ValueEntry::typeValueItem();
+    EXPECT_EQ (typeItem.length(), 13);
+    EXPECT_EQ (typeItem.getLastCharacter(), (juce::juce_wchar) 0x2026);
+
     auto& pop = knob (ParameterIndex::pop);
-    EXPECT_EQ (texts (editor->valueEntry.menuFor (pop)), juce::StringArray ({ ValueEntry::typeValueItem, ValueEntry::resetItem }));
+    EXPECT_EQ (texts (editor->valueEntry.menuFor (pop)), juce::StringArray (ValueEntry::typeValueItem(), ValueEntry::resetItem));
 
     HostWithMenus host;
     editor->setHostContext (&host);
     EXPECT_EQ (texts (editor->valueEntry.menuFor (pop)),
-               juce::StringArray ({ ValueEntry::typeValueItem, ValueEntry::resetItem, "-", "Show automation for Pop" }));
+               juce::StringArray (ValueEntry::typeValueItem(), ValueEntry::resetItem, "-", "Show automation for Pop"));
     choose (pop, "Show automation for Pop");
     EXPECT_EQ (host.chosen, 1);
     editor->setHostContext (nullptr);

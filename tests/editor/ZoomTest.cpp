@@ -165,6 +165,51 @@ TEST_F (ZoomFixture, AChoiceIsRememberedForTheNextEditorOnly)
     EXPECT_EQ (saveState (processor), state);
 }
 
+TEST (ZoomFit, OnlyStepsThatFitTheDisplaysWorkAreaAreOffered)
+{
+    // The Standalone app's window adds its title bar (JUCE draws it, 26 pixels here); a
+    // plug-in's window is the face alone.
+    const juce::Point<int> titleBar (0, 26), none;
+    struct Case
+    {
+        juce::Rectangle<int> workArea;
+        juce::Point<int> frame;
+        int wanted;
+        std::vector<int> offered;
+        int shown;
+        juce::Point<int> window;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { { 0, 0, 1366, 768 },  titleBar, 200, { 100, 125 },                125, { 1229, 501 } },
+        { { 0, 0, 1366, 768 },  none,     100, { 100, 125 },                100, { 983, 380 } },
+        { { 0, 0, 1920, 1080 }, titleBar, 200, { 100, 125, 150, 175 },      175, { 1721, 691 } },
+        { { 0, 0, 1920, 1080 }, none,     150, { 100, 125, 150, 175 },      150, { 1475, 570 } },
+        { { 0, 0, 3840, 2160 }, titleBar, 200, { 100, 125, 150, 175, 200 }, 200, { 1966, 786 } },
+        { { 0, 0, 3840, 2160 }, none,     125, { 100, 125, 150, 175, 200 }, 125, { 1229, 475 } },
+        // A work area smaller than the face still offers the smallest step.
+        { { 0, 0, 800, 600 },   titleBar, 150, { 100 },                     100, { 983, 406 } },
+    };
+    // clang-format on
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.workArea.toString() + ", frame " + c.frame.toString() + ", wanted " + juce::String (c.wanted));
+        const auto fit = FaceZoom::fit (c.wanted, c.workArea, 1.0f, c.frame);
+        EXPECT_EQ (fit.offered, c.offered);
+        EXPECT_EQ (fit.shown, c.shown);
+        EXPECT_EQ (fit.fellBack, c.shown != c.wanted);
+        EXPECT_EQ (fit.windowSize, c.window);
+        if (c.offered.size() < ZoomSettings::steps.size()) // the next step would not fit
+        {
+            EXPECT_GT (FaceZoom::windowSizeAt (ZoomSettings::steps[c.offered.size()], 1.0f, c.frame).x, c.workArea.getWidth());
+        }
+    }
+
+    // The host's display scale counts: at 2, 100 % already needs 1966 pixels.
+    EXPECT_EQ (FaceZoom::fit (200, { 0, 0, 1920, 1080 }, 2.0f, {}).offered, std::vector<int> { 100 });
+}
+
 TEST_F (ZoomFixture, MenuFromTheBackgroundAndTheTopBarControl)
 {
     auto editor = open();

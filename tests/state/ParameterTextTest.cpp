@@ -33,7 +33,8 @@ TEST (TypedValue, ReadsWhatAPersonTypes)
         { ParameterIndex::inputGain, ".5", 0.5 },         { ParameterIndex::inputGain, "7.", 7.0 },
         { ParameterIndex::outputGain, "-inf dB", -100.0 }, { ParameterIndex::outputGain, "-inf", -100.0 },
         { ParameterIndex::outputGain, "+12", 0.0 },        { ParameterIndex::outputGain, "Output Gain -32.0 dB", -32.0 },
-        { ParameterIndex::pop, "18 dB", 18.0 },
+        // no unit: Pop -10 to 36 (its threshold is -Pop dB, but Pop itself is a plain number)
+        { ParameterIndex::pop, "18", 18.0 },              { ParameterIndex::pop, "Pop 12.5", 12.5 },
         // percent: Wet/Dry 0 to 100
         { ParameterIndex::wetDry, "70 %", 70.0 },         { ParameterIndex::wetDry, "70%", 70.0 },
         { ParameterIndex::wetDry, "70", 70.0 },           { ParameterIndex::wetDry, "150 %", 100.0 },
@@ -70,6 +71,7 @@ TEST (TypedValue, TextThatMeansNothingIsNotUnderstood)
         { ParameterIndex::mudCut, "abc" },         { ParameterIndex::mudCut, "45 dB" },  // another unit
         { ParameterIndex::mudCut, "45 %" },        { ParameterIndex::inputGain, "3 Hz" },
         { ParameterIndex::heat, "1.5 dB" },        { ParameterIndex::wetDry, "70 Hz" },
+        { ParameterIndex::pop, "18 dB" },
         { ParameterIndex::inputGain, "1.2.3" },    { ParameterIndex::inputGain, "1,5.3" },
         { ParameterIndex::inputGain, "--3" },      { ParameterIndex::inputGain, "+-3" },
         { ParameterIndex::inputGain, "- 3" },      { ParameterIndex::inputGain, "3 4" },
