@@ -81,6 +81,10 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         passed = PassedThrough::input;
     if (! fadeSettled)
     {
+        // Nothing has been heard since the host prepared: a choice of "os" that arrived with
+        // the first block (as a host restoring a session sends it) is taken at once.
+        if (settingsReader->oversamplingChoice() != engine.oversamplingChoice())
+            latencyReport.report (engine.chooseOversampling (settingsReader->oversamplingChoice()));
         fade.settle (! passing);
         fadeSettled = true;
     }
