@@ -23,8 +23,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://norvale.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # tarvo2_<version>_amd64.deb
 set(CPACK_STRIP_FILES ON)
-# xz: the three face binaries hold the same pictures, which xz's window spans and gzip's does not
-# (the package shrinks from 19 MB with gzip to 7 MB; about 25 s on one core)
+# xz: the three face binaries hold the same pictures, which gzip's window cannot span; scripts/package.sh
+# compresses the package again with dpkg-deb's xz -9, whose window spans all three
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/package")
 include(CPack)

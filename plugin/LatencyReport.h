@@ -1,8 +1,11 @@
 #pragma once
 
+#include "state/ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 /** Tells the host the processor's latency from the message thread. A latency reported inside
@@ -10,17 +13,38 @@
     wrapper, a message posted to the message thread (the queue's lock, perhaps an allocation,
     a write to its event pipe). The audio thread only leaves the new value here, and a timer
     on the message thread passes it on within a few tens of milliseconds. The thread that made
-    the instance (a host's message thread, or a tool's only thread) reports at once. */
-class LatencyReport : private juce::Timer
+    the instance (a host's message thread, or a tool's only thread) reports at once.
+
+    The timer runs only while a change of the "os" choice is on its way: it starts when the
+    message thread sees the choice change (set there, or mirrored into the state tree by the
+    parameter state, or a restored state), and stops once the audio thread has switched and
+    its report has been passed on. An idle instance wakes nobody. */
+class LatencyReport : private juce::Timer,
+                      private juce::ValueTree::Listener,
+                      private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    explicit LatencyReport (juce::AudioProcessor& owner) : processor (owner)
+    explicit LatencyReport (juce::AudioProcessor& owner) : processor (owner) {}
+
+    ~LatencyReport() override
     {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-            startTimer (30);
+        stopTimer();
+        if (parameters != nullptr)
+        {
+            parameters->state.removeListener (this);
+            parameters->removeParameterListener (Params::oversampling, this);
+        }
     }
 
-    ~LatencyReport() override { stopTimer(); }
+    /** Starts following the "os" choice; `switchOutstanding` says, on the message thread,
+        whether the audio thread has yet to switch to the choice the parameter holds. */
+    void follow (juce::AudioProcessorValueTreeState& state, std::function<bool()> switchOutstanding)
+    {
+        parameters = &state;
+        outstanding = std::move (switchOutstanding);
+        parameters->state.addListener (this);
+        parameters->addParameterListener (Params::oversampling, this);
+    }
 
     /** From any thread; locks nothing and allocates nothing off the owner's thread. */
     void report (int samples)
@@ -39,17 +63,44 @@ public:
         processor.setLatencySamples (samples);
     }
 
+    /** Whether the timer runs (for tests of an idle instance). */
+    bool isWaiting() const noexcept { return isTimerRunning(); }
+
 private:
+    /** On the message thread only: a Timer must not be started from the audio thread. */
+    void wake()
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread() && ! isTimerRunning())
+            startTimer (30);
+    }
+
+    void parameterChanged (const juce::String&, float) override { wake(); }
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
+    {
+        if (tree.getProperty ("id").toString() == Params::oversampling)
+            wake();
+    }
+
+    void valueTreeRedirected (juce::ValueTree&) override { wake(); }
+
     void timerCallback() override
     {
         const int samples = pending.exchange (none);
         if (samples != none)
             processor.setLatencySamples (samples);
+
+        // The audio thread leaves its report before it counts the switch as done, so a
+        // switch seen done with nothing pending has been passed on.
+        if (! (outstanding && outstanding()) && pending.load() == none)
+            stopTimer();
     }
 
     static constexpr int none = -1;
 
     juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState* parameters = nullptr;
+    std::function<bool()> outstanding;
     const std::thread::id ownerThread = std::this_thread::get_id();
     std::atomic<int> pending { none };
 };

@@ -23,6 +23,10 @@ GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
 {
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
     settingsReader = std::make_unique<EngineSettingsReader> (*parameters);
+    latencyReport.follow (*parameters, [this] {
+        const int switched = switchedChoice.load(); // none before the first prepareToPlay, which reports at once
+        return switched >= 0 && switched != settingsReader->oversamplingChoice();
+    });
 
     if (presets == Presets::userFolder)
         presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
@@ -43,6 +47,7 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     passedThrough.setSize (channels, maximumBlockSize);
     engineShares.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
     latencyReport.reportNow (engine.latencySamples());
+    switchedChoice.store (engine.oversamplingChoice());
 }
 
 void GuipluginAudioProcessor::releaseResources()
@@ -84,7 +89,7 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         // Nothing has been heard since the host prepared: a choice of "os" that arrived with
         // the first block (as a host restoring a session sends it) is taken at once.
         if (settingsReader->oversamplingChoice() != engine.oversamplingChoice())
-            latencyReport.report (engine.chooseOversampling (settingsReader->oversamplingChoice()));
+            switchOversampling (settingsReader->oversamplingChoice());
         fade.settle (! passing);
         fadeSettled = true;
     }
@@ -99,7 +104,7 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         const bool switching = wanted != engine.oversamplingChoice();
         if (switching && fade.isSilent())
         {
-            latencyReport.report (engine.chooseOversampling (wanted));
+            switchOversampling (wanted);
             continue;
         }
         if (start == numSamples || buffer.getNumChannels() == 0)
@@ -122,6 +127,13 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         publishReadings();
     else
         publishNoReduction();
+}
+
+void GuipluginAudioProcessor::switchOversampling (int choice) noexcept
+{
+    // The report first: the message thread takes a switch seen done as reported.
+    latencyReport.report (engine.chooseOversampling (choice));
+    switchedChoice.store (engine.oversamplingChoice());
 }
 
 bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const EngineSettings& settings, bool heard) noexcept

@@ -93,6 +93,9 @@ public:
     /** Counts the blocks published, so that a reader can tell when audio has stopped. */
     std::atomic<unsigned> publishedBlocks { 0 };
 
+    /** Whether the latency report's timer runs: only while a change of "os" is on its way. */
+    bool isLatencyReportWaiting() const noexcept { return latencyReport.isWaiting(); }
+
     /** The two reductions together (dB, 0 or below), as hosts are told. */
     float totalGainReduction() const noexcept;
 
@@ -114,6 +117,9 @@ private:
         change of the "os" choice; the host learns a new latency through latencyReport, a
         moment later. */
     void render (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+
+    /** Switches the engine to another "os" choice and leaves the host its new latency. */
+    void switchOversampling (int choice) noexcept;
 
     /** A stretch of the block in which the fade goes one way; returns whether the engine ran. */
     bool renderSegment (juce::AudioBuffer<float>& segment, const EngineSettings& settings, bool heard) noexcept;
@@ -143,6 +149,7 @@ private:
     juce::AudioBuffer<float> passedThrough; // what a fade mixes with the engine's sound
     std::vector<float> engineShares;
     LatencyReport latencyReport { *this };
+    std::atomic<int> switchedChoice { -1 }; // the engine's "os" choice, for the message thread
     std::unique_ptr<EngineSettingsReader> settingsReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuipluginAudioProcessor)

@@ -26,4 +26,12 @@ rm -rf "$build/package"
     echo "package: cpack failed, see $build/cpack.log" >&2
     exit 1
 }
-ls "$build"/package/tarvo2_*.deb
+# CPack's xz keeps an 8 MiB window, smaller than each of the three face binaries, so the pictures
+# they share were compressed three times (16.4 MB). dpkg-deb's xz -9 has a 64 MiB window that
+# spans them all: the same files, 6.7 MB.
+deb="$(ls "$build"/package/tarvo2_*.deb)"
+rm -rf "$build/package/tree"
+dpkg-deb -R "$deb" "$build/package/tree"
+dpkg-deb --root-owner-group -Zxz -z9 -b "$build/package/tree" "$deb" > /dev/null
+rm -rf "$build/package/tree"
+echo "$deb"

@@ -10,8 +10,20 @@
     the keyboard, hands it to the window's first control instead. This asks again on the
     message loop until the field has the keyboard, it stops showing, or about a second has
     passed; a field that had the keyboard once is never asked for again, so a user who
-    clicked elsewhere keeps that choice. */
-namespace KeyboardHandover
+    clicked elsewhere keeps that choice. Its owner keeps it for as long as the field may
+    still be waiting, so nothing outlives them. */
+class KeyboardHandover : private juce::Timer
 {
-void giveKeyboardTo (juce::Component& field);
-}
+public:
+    ~KeyboardHandover() override { stopTimer(); }
+
+    void giveKeyboardTo (juce::Component& field);
+
+private:
+    static constexpr int intervalMs = 20, attempts = 50;
+
+    void timerCallback() override;
+
+    juce::Component::SafePointer<juce::Component> waiting;
+    int tries = 0;
+};

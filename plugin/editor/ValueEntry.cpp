@@ -116,7 +116,7 @@ void ValueEntry::openField (ValueKnob& knob)
     face.addAndMakeVisible (field);
     field.selectAll();
     // Chosen with a click, the menu's window may still hold the keyboard at this moment.
-    KeyboardHandover::giveKeyboardTo (field);
+    handover.giveKeyboardTo (field);
 }
 
 juce::TextEditor* ValueEntry::getOpenField() noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeyboardHandover.h"
+
 #include "editor/KnobAttachment.h"
 #include "editor/ValueKnob.h"
 
@@ -61,6 +63,7 @@ private:
     juce::LookAndFeel* menuLook;
     std::vector<Entry> entries;
     juce::TextEditor field;
+    KeyboardHandover handover; // after the field, so it lets go of it first
     Entry* editing = nullptr;
     bool closing = false, complaining = false;
 

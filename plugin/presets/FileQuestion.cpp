@@ -1,4 +1,5 @@
 #include "presets/FileQuestion.h"
+#include "editor/KeyboardHandover.h"
 
 #include <memory>
 
@@ -17,6 +18,30 @@ void askAboutOverwriting (const juce::File& file, FileAnswer answer)
                                         }));
 }
 
+/** The first text field of a file browser in or under the component. */
+juce::TextEditor* nameFieldIn (juce::Component& c)
+{
+    if (dynamic_cast<juce::FileBrowserComponent*> (c.getParentComponent()) != nullptr)
+        if (auto* field = dynamic_cast<juce::TextEditor*> (&c))
+            return field;
+
+    for (auto* child : c.getChildren())
+        if (auto* field = nameFieldIn (*child))
+            return field;
+    return nullptr;
+}
+
+/** JUCE's own save dialog (where no zenity or kdialog runs one) opens with its file-name
+    field unfocused: typing went nowhere until it was clicked. */
+void giveTheNameFieldTheKeyboard (KeyboardHandover& handover)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i))
+            if (auto* field = nameFieldIn (*window))
+                return handover.giveKeyboardTo (*field);
+}
+
 void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
 {
     // On Linux JUCE runs zenity or kdialog when one is installed and otherwise falls back to
@@ -30,14 +55,24 @@ void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
     const int flags = question.kind == FileQuestion::Kind::save ? Browser::saveMode | Browser::canSelectFiles
                                                                 : Browser::openMode | Browser::canSelectFiles;
 
-    chooser->launchAsync (flags, [chooser, answer, workingDirectory] (const juce::FileChooser& finished) mutable {
+    // Lives as long as the dialog: the answer lets go of it.
+    auto handover = std::make_shared<KeyboardHandover>();
+
+    chooser->launchAsync (flags, [chooser, answer, workingDirectory, handover] (const juce::FileChooser& finished) mutable {
         workingDirectory.setAsCurrentWorkingDirectory();
+        handover.reset();
         const auto result = finished.getResult();
 
         // The chooser is still on the call stack: let it go once this message is done.
         juce::MessageManager::callAsync ([done = std::move (chooser)] {});
         answer (result);
     });
+
+    if (question.kind == FileQuestion::Kind::save)
+        juce::MessageManager::callAsync ([weak = std::weak_ptr<KeyboardHandover> (handover)] {
+            if (auto h = weak.lock())
+                giveTheNameFieldTheKeyboard (*h);
+        });
 }
 } // namespace
 

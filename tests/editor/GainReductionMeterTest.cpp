@@ -108,8 +108,7 @@ TEST (GainReductionMeter, HoldsTheDeepestBrieflyAndFallsToZeroWhenBlocksStop)
 // (CTest runs it on a virtual one).
 TEST (GainReductionMeter, OnScreenFollowsTheReductionByItself)
 {
-    if (! hasRealDisplay())
-        GTEST_SKIP() << "no X display";
+    REQUIRE_X_DISPLAY();
 
     struct Counted : GainReductionMeter
     {
