@@ -70,11 +70,18 @@ private:
     /** On the message thread only: a Timer must not be started from the audio thread. */
     void wake()
     {
-        if (juce::MessageManager::existsAndIsCurrentThread() && ! isTimerRunning())
+        if (! isTimerRunning())
             startTimer (30);
     }
 
-    void parameterChanged (const juce::String&, float) override { wake(); }
+    /** Called on whichever thread set the parameter; only the thread that made the instance
+        (the host's message thread) wakes the timer. That test takes no lock, unlike JUCE's
+        question for the message thread, so automation on the audio thread costs nothing. */
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (std::this_thread::get_id() == ownerThread && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            wake();
+    }
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
     {
