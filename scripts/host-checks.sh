@@ -140,7 +140,8 @@ IFS=. read -r _ minor micro <<< "$version"
 grep -qx "version: $minor.$micro (release $version)" "$work/describe" || fail "wrong version in the LV2 description"
 grep -qx "parameters: 14" "$work/describe" || fail "the LV2 does not offer 14 parameters"
 # The factory presets, by name, and no preset without one (lv2info indents each under "Presets:").
-sed -n '/^[[:space:]]*Presets:/,/^[[:space:]]*[A-Z][A-Za-z ]*:/p' "$work/lv2info" | sed '1d;$d' | sed 's/^[[:space:]]*//' | sort > "$work/lv2info-presets"
+awk '/^\tPresets:/ { within = 1; next } within && /^\t         / { sub(/^[ \t]+/, ""); print; next } within { exit }' \
+    "$work/lv2info" | sort > "$work/lv2info-presets"
 [ "$(cat "$work/lv2info-presets")" = "$(sort <<< "$factory_presets")" ] ||
     { cat "$work/lv2info" >&2; fail "lv2info does not list exactly the factory presets"; }
 echo "lv2info's presets: $(paste -sd, "$work/lv2info-presets" | sed 's/,/, /g')"

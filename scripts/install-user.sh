@@ -2,8 +2,9 @@
 # Installs Tarvo2 for the current user from a finished build, or removes it again:
 #   scripts/install-user.sh [install|uninstall]     (BUILD_DIR chooses the build, default build/)
 # VST3 -> ~/.vst3, its factory presets -> ~/.vst3/presets/Norvale/Tarvo2, LV2 -> ~/.lv2,
-# tarvo2 and tarvo2-render -> ~/.local/bin, the desktop entry and icon -> ~/.local/share. The installed files are listed in ~/.local/share/tarvo2/installed-files
-# and uninstall removes exactly those (and folders they leave empty), nothing else.
+# tarvo2 and tarvo2-render -> ~/.local/bin, the desktop entry and icon -> ~/.local/share. The
+# installed files are listed in ~/.local/share/tarvo2/installed-files and uninstall removes
+# exactly those (and folders they leave empty), nothing else.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
