@@ -1,5 +1,5 @@
 // The factory presets' .vstpreset files, loaded into the built VST3 the way JUCE-based hosts load
-// a host preset file, must sound exactly as the same preset chosen in the preset box, and must
+// a host preset file (PresetFile::loadPreset of Steinberg's SDK, through JUCE's VST3 hosting), must sound exactly as the same preset chosen in the preset box, and must
 // hold the component state the VST3 build itself saves.
 #include "PluginProcessor.h"
 #include "presets/FactoryPresets.h"
@@ -43,10 +43,17 @@ juce::MemoryBlock chunkOf (const juce::MemoryBlock& file, const char* id)
     return {};
 }
 
-struct PresetOfTheHost : juce::ExtensionsVisitor
+// A host's .vstpreset calls on a hosted VST3: loads the given file, then saves one.
+struct HostPresetFile : juce::ExtensionsVisitor
 {
-    void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
-    juce::MemoryBlock preset;
+    explicit HostPresetFile (const juce::MemoryBlock& file) : toLoad (file) {}
+    void visitVST3Client (const VST3Client& client) override
+    {
+        loaded = client.setPreset (toLoad);
+        saved = client.getPreset();
+    }
+    juce::MemoryBlock toLoad, saved;
+    bool loaded = false;
 };
 
 // Two seconds of a fixed stereo signal, loud enough for both compressors to work, in 512-sample
@@ -102,14 +109,14 @@ TEST (Vst3PresetFiles, SoundAsThePresetBoxAndHoldWhatTheVst3Saves)
         juce::String error;
         auto hosted = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
         ASSERT_NE (hosted, nullptr) << error;
-        ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (hosted.get(), presetFile));
+        HostPresetFile host (presetFile);
+        hosted->getExtensions (host);
+        ASSERT_TRUE (host.loaded);
 
         // What the VST3 saves once the preset is loaded is what the file holds.
-        PresetOfTheHost saved;
-        hosted->getExtensions (saved);
         const auto component = chunkOf (presetFile, "Comp");
         ASSERT_GT (component.getSize(), 0u);
-        EXPECT_EQ (chunkOf (saved.preset, "Comp"), component);
+        EXPECT_EQ (chunkOf (host.saved, "Comp"), component);
 
         GuipluginAudioProcessor box (GuipluginAudioProcessor::Presets::none);
         box.setStateInformation (boxPreset.getData(), (int) boxPreset.getSize());
