@@ -31,6 +31,12 @@ install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvo2_VST3,JUCE_PLUGIN_ARTEFA
 install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvo2_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
     DESTINATION "${TARVO2_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS)
 
+# The factory presets for VST3 hosts' own preset lists, where Steinberg's layout puts a vendor's
+# presets on Linux (tools/factorypresets/ writes them).
+set(TARVO2_VST3_PRESETS_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/vst3/presets/Norvale/Tarvo2")
+install(DIRECTORY "${TARVO2_FACTORY_PRESETS_DIR}/vst3/"
+    DESTINATION "${TARVO2_VST3_PRESETS_INSTALL_DIR}" FILES_MATCHING PATTERN "*.vstpreset")
+
 # Commands are lower case on Linux; the desktop entry starts the Standalone as `tarvo2`.
 install(PROGRAMS "$<TARGET_FILE:Tarvo2_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME tarvo2)
 install(TARGETS tarvo2-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

@@ -28,16 +28,27 @@ bin/tarvo2-render
 lib/lv2/Tarvo2.lv2/dsp.ttl
 lib/lv2/Tarvo2.lv2/libTarvo2.so
 lib/lv2/Tarvo2.lv2/manifest.ttl
+lib/lv2/Tarvo2.lv2/presets.ttl
 lib/lv2/Tarvo2.lv2/ui.ttl
 lib/vst3/Tarvo2.vst3/Contents/x86_64-linux/Tarvo2.so
 share/applications/tarvo2.desktop
 share/doc/tarvo2/copyright
-share/icons/hicolor/scalable/apps/tarvo2.svg"
+share/icons/hicolor/scalable/apps/tarvo2.svg
+share/vst3/presets/Norvale/Tarvo2/Bass Weight.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Clean Level Trim.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Drum Bus Glue.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Lo-Fi Crush.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Master Bus Polish.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Parallel Smash.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Vocal Presence.vstpreset
+share/vst3/presets/Norvale/Tarvo2/Wide Pad.vstpreset"
+# The factory presets' names, as the LV2 bundle and the VST3 preset files give them.
+factory_presets="$(sed -n 's|^share/vst3/presets/Norvale/Tarvo2/\(.*\)\.vstpreset$|\1|p' <<< "$expected_files")"
 
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 # Whether the last command's output in $work/out holds the text; cmake wraps long messages.
 said() { tr -s ' \n' '  ' < "$work/out" | grep -qF "$1"; }
-same_files() { [ "$(files_under "$1")" = "$expected_files" ] || { diff <(files_under "$1") <(echo "$expected_files") >&2; fail "$2"; }; }
+same_files() { [ "$(files_under "$1")" = "$(sort <<< "$expected_files")" ] || { diff <(files_under "$1") <(sort <<< "$expected_files") >&2; fail "$2"; }; }
 
 step "install rules"
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr > /dev/null
@@ -65,13 +76,22 @@ fi
 step "per-user install and uninstall"
 home="$work/home"
 mkdir -p "$home/.lv2/Other.lv2" && echo keep > "$home/.lv2/Other.lv2/manifest.ttl"
+mkdir -p "$home/.vst3/presets/Other/Synth" && echo keep > "$home/.vst3/presets/Other/Synth/Keep.vstpreset"
+others="./.lv2/Other.lv2/manifest.ttl
+./.vst3/presets/Other/Synth/Keep.vstpreset"
 HOME="$home" "$root/scripts/install-user.sh" install > /dev/null
-for f in .vst3/Tarvo2.vst3/Contents/x86_64-linux/Tarvo2.so .lv2/Tarvo2.lv2/dsp.ttl .local/bin/tarvo2 .local/bin/tarvo2-render \
-         .local/share/applications/tarvo2.desktop .local/share/icons/hicolor/scalable/apps/tarvo2.svg; do
+for f in .vst3/Tarvo2.vst3/Contents/x86_64-linux/Tarvo2.so .lv2/Tarvo2.lv2/dsp.ttl .lv2/Tarvo2.lv2/presets.ttl .local/bin/tarvo2 \
+         .local/bin/tarvo2-render .local/share/applications/tarvo2.desktop .local/share/icons/hicolor/scalable/apps/tarvo2.svg; do
     [ -f "$home/$f" ] || fail "per-user install did not write ~/$f"
 done
+while IFS= read -r name; do
+    [ -f "$home/.vst3/presets/Norvale/Tarvo2/$name.vstpreset" ] || fail "per-user install did not write ~/.vst3/presets/Norvale/Tarvo2/$name.vstpreset"
+done <<< "$factory_presets"
+[ ! -e "$home/.local/share/vst3" ] || fail "per-user install put VST3 presets under ~/.local/share"
+echo "per-user VST3 presets:" && (cd "$home/.vst3/presets" && find Norvale -type f | sort | sed 's/^/  /')
 HOME="$home" "$root/scripts/install-user.sh" uninstall > /dev/null
-[ "$(cd "$home" && find . -type f)" = "./.lv2/Other.lv2/manifest.ttl" ] || fail "per-user uninstall left files or removed others: $(cd "$home" && find . -type f)"
+[ "$(cd "$home" && find . -type f | sort)" = "$others" ] || fail "per-user uninstall left files or removed others: $(cd "$home" && find . -type f)"
+[ ! -e "$home/.vst3/presets/Norvale" ] || fail "per-user uninstall left ~/.vst3/presets/Norvale"
 
 step "Debian package"
 TARVO2_SKIP_BUILD=1 "$root/scripts/package.sh" > /dev/null
@@ -83,9 +103,11 @@ done
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "package Depends were not computed from the binaries"
 dpkg-deb -x "$deb" "$work/pkg"
 same_files "$work/pkg/usr" "the package holds other files than expected"
+echo "the package's VST3 presets:" && dpkg-deb -c "$deb" | grep -o '/usr/share/vst3/presets/.*\.vstpreset$' | sed 's/^/  /'
 TARVO2_VST3_BUNDLE="$work/pkg/usr/lib/vst3/Tarvo2.vst3" TARVO2_LV2_BUNDLE="$work/pkg/usr/lib/lv2/Tarvo2.lv2" \
+    TARVO2_VST3_PRESETS="$work/pkg/usr/share/vst3/presets/Norvale/Tarvo2" \
     "$build/tests/tarvo2_host_check" --gtest_brief=1 \
-    --gtest_filter='*ReportsIdentityParametersAndBuses*:*ShowsVendorAndDynamicsCategory*:Vst3Module.*' > "$work/out" 2>&1 ||
+    --gtest_filter='*ReportsIdentityParametersAndBuses*:*ShowsVendorAndDynamicsCategory*:Vst3Module.*:Vst3PresetFiles.*' > "$work/out" 2>&1 ||
     { cat "$work/out" >&2; fail "JUCE's host cannot load the unpacked bundles"; }
 
 # The bundles and renderer the other hosts run: installed by apt as root, else the unpacked copy.
@@ -117,6 +139,12 @@ grep -qx "license: https://spdx.org/licenses/GPL-3.0-or-later" "$work/describe" 
 IFS=. read -r _ minor micro <<< "$version"
 grep -qx "version: $minor.$micro (release $version)" "$work/describe" || fail "wrong version in the LV2 description"
 grep -qx "parameters: 14" "$work/describe" || fail "the LV2 does not offer 14 parameters"
+# The factory presets, by name, and no preset without one (lv2info indents each under "Presets:").
+awk '/^\tPresets:/ { within = 1; next } within && /^\t         / { sub(/^[ \t]+/, ""); print; next } within { exit }' \
+    "$work/lv2info" | sort > "$work/lv2info-presets"
+[ "$(cat "$work/lv2info-presets")" = "$(sort <<< "$factory_presets")" ] ||
+    { cat "$work/lv2info" >&2; fail "lv2info does not list exactly the factory presets"; }
+echo "lv2info's presets: $(paste -sd, "$work/lv2info-presets" | sed 's/,/, /g')"
 
 step "lilv host against tarvo2-render"
 # Input: the renderer's built-in demo with the main power switch on, which passes audio unchanged.
@@ -137,6 +165,9 @@ for settings in "${settings_sets[@]}"; do
     "$build/bin/tarvo2-compare" "$work/render$n.wav" "$work/lilv$n.wav" --tolerance 1e-6 ||
         fail "the lilv host's render differs from tarvo2-render's ($settings)"
 done
+
+step "LV2 factory presets in the lilv host against tarvo2-render --preset"
+"$root/tests/host/lv2-factory-presets.sh" "$build/bin" "$build/factory-presets/rcp"
 
 step "Ardour 7 (headless, Dummy backend)"
 ardour_home="$work/ardour-home"
@@ -184,9 +215,10 @@ if [ -n "$installed" ]; then
     listed="$(dpkg -L tarvo2)"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tarvo2 > "$work/out" 2>&1 ||
         { cat "$work/out" >&2; fail "apt cannot remove the package"; }
-    for f in $listed; do
+    while IFS= read -r f; do
         case "$f" in /usr/lib/vst3/* | /usr/lib/lv2/* | /usr/bin/tarvo2* | */tarvo2* | */Tarvo2*) [ ! -e "$f" ] || fail "apt remove left $f" ;; esac
-    done
+    done <<< "$listed"
+    [ ! -e /usr/share/vst3/presets/Norvale ] || fail "apt remove left /usr/share/vst3/presets/Norvale"
 fi
 
 echo "host checks passed in $((SECONDS - started)) s"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs Tarvo2 for the current user from a finished build, or removes it again:
 #   scripts/install-user.sh [install|uninstall]     (BUILD_DIR chooses the build, default build/)
-# VST3 -> ~/.vst3, LV2 -> ~/.lv2, tarvo2 and tarvo2-render -> ~/.local/bin, the desktop entry
-# and icon -> ~/.local/share. The installed files are listed in ~/.local/share/tarvo2/installed-files
-# and uninstall removes exactly those (and folders they leave empty), nothing else.
+# VST3 -> ~/.vst3, its factory presets -> ~/.vst3/presets/Norvale/Tarvo2, LV2 -> ~/.lv2,
+# tarvo2 and tarvo2-render -> ~/.local/bin, the desktop entry and icon -> ~/.local/share. The
+# installed files are listed in ~/.local/share/tarvo2/installed-files and uninstall removes
+# exactly those (and folders they leave empty), nothing else.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -15,7 +16,7 @@ fail() { echo "install-user: $*" >&2; exit 1; }
 # Folders that may hold other software's files; uninstall never removes them, even when empty.
 is_base() {
     case "$1" in
-        "$HOME" | "$HOME/.vst3" | "$HOME/.lv2" | "$HOME/.local" | "$HOME/.local/bin" | "$HOME/.local/share" | \
+        "$HOME" | "$HOME/.vst3" | "$HOME/.vst3/presets" | "$HOME/.lv2" | "$HOME/.local" | "$HOME/.local/bin" | "$HOME/.local/share" | \
         "$HOME/.local/share/applications" | "$HOME/.local/share/icons" | "$HOME/.local/share/icons/hicolor" | /) return 0 ;;
     esac
     return 1
@@ -53,8 +54,15 @@ install_user() {
     DESTDIR="$stage" cmake --install "$build" --prefix /usr > /dev/null ||
         fail "staging the build failed (is it complete? run ./scripts/build.sh)"
 
+    # The VST3 presets go beside the user's VST3 bundles, not into ~/.local/share.
+    if [ -d "$stage/usr/share/vst3/presets" ]; then
+        mkdir -p "$stage/vst3"
+        mv "$stage/usr/share/vst3/presets" "$stage/vst3/presets"
+        rmdir "$stage/usr/share/vst3"
+    fi
     local -A dest=(
         [usr/lib/vst3]="$HOME/.vst3"
+        [vst3/presets]="$HOME/.vst3/presets"
         [usr/lib/lv2]="$HOME/.lv2"
         [usr/bin]="$HOME/.local/bin"
         [usr/share]="$HOME/.local/share")
@@ -67,7 +75,7 @@ install_user() {
     done
     mkdir -p "$(dirname "$manifest")"
     printf '%s\n' "${files[@]}" | sort > "$manifest"
-    echo "Installed Tarvo2: ~/.vst3/Tarvo2.vst3, ~/.lv2/Tarvo2.lv2, ~/.local/bin/tarvo2, ~/.local/bin/tarvo2-render"
+    echo "Installed Tarvo2: ~/.vst3/Tarvo2.vst3, ~/.vst3/presets/Norvale/Tarvo2, ~/.lv2/Tarvo2.lv2, ~/.local/bin/tarvo2, ~/.local/bin/tarvo2-render"
 }
 
 case "$action" in

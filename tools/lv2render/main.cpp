@@ -3,8 +3,11 @@
 // it requires, parameters sent as patch:Set messages on its control port, audio in fixed blocks.
 // No JUCE code is involved, so this checks the bundle the way other hosts see it.
 //
-//   tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]
-//   tarvo2-lv2-render --describe [--uri URI]     (what hosts list: class, maintainer, licence, version)
+//   tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--preset URI|LABEL] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]
+//   tarvo2-lv2-render --describe [--uri URI]     (what hosts list: class, maintainer, licence, version, presets)
+//
+// --preset applies one of the plug-in's LV2 presets (by URI or label) before the first block, as
+// hosts do: lilv reads the preset's state and restores it through the plug-in's state interface.
 //
 // NAME is a parameter's label ("Heat") or the last part of its URI ("knob4"), or the symbol of
 // a control input port (such as the host bypass port, "enabled" being 1 for processing); VALUE
@@ -19,6 +22,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 
@@ -85,7 +89,7 @@ bool parseSetting (const std::string& s, long long frame, std::vector<Setting>& 
 
 struct Options
 {
-    std::string input, output, uri = "https://norvale.audio/plugins/tarvo2";
+    std::string input, output, preset, uri = "https://norvale.audio/plugins/tarvo2";
     int block = 512;
     std::vector<Setting> settings;
     bool describe = false;
@@ -98,7 +102,7 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
     {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if ((a == "--set" || a == "--uri" || a == "--block") && ! hasValue)
+        if ((a == "--set" || a == "--uri" || a == "--block" || a == "--preset") && ! hasValue)
             return (error = a + " needs a value"), false;
 
         if (a == "--describe")
@@ -107,6 +111,8 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
             o.uri = argv[++i];
         else if (a == "--block")
             o.block = std::atoi (argv[++i]);
+        else if (a == "--preset")
+            o.preset = argv[++i];
         else if (a == "--set")
         {
             if (! parseSetting (argv[++i], 0, o.settings, error))
@@ -131,7 +137,7 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
     if (o.describe && files.empty())
         return true;
     if (files.size() != 2)
-        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]"), false;
+        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--preset URI|LABEL] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]"), false;
     if (o.block < 1 || o.block > 8192)
         return (error = "--block must be 1 to 8192"), false;
     o.input = files[0];
@@ -194,6 +200,32 @@ std::string property (LilvWorld* world, const LilvNode* subject, const char* pre
     return result;
 }
 
+// The plug-in's presets as hosts list them: each preset's resource loaded, then its label.
+struct PresetEntry
+{
+    std::string uri, label;
+};
+
+std::vector<PresetEntry> presetsOf (LilvWorld* world, const LilvPlugin* plugin)
+{
+    LilvNode* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri (world, LILV_NS_RDFS "label");
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass);
+    std::vector<PresetEntry> result;
+
+    LILV_FOREACH (nodes, it, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get (presets, it);
+        lilv_world_load_resource (world, preset);
+        result.push_back ({ lilv_node_as_uri (preset), text (lilv_world_get (world, preset, label, nullptr)) });
+    }
+
+    lilv_nodes_free (presets);
+    lilv_node_free (label);
+    lilv_node_free (presetClass);
+    return result;
+}
+
 void describe (LilvWorld* world, const LilvPlugin* plugin)
 {
     const LilvNode* uri = lilv_plugin_get_uri (plugin);
@@ -219,6 +251,28 @@ void describe (LilvWorld* world, const LilvPlugin* plugin)
         lilv_node_free (writable);
         return n;
     }());
+    for (const auto& preset : presetsOf (world, plugin))
+        std::printf ("preset: %s <%s>\n", preset.label.c_str(), preset.uri.c_str());
+}
+
+// lilv_state_restore hands port values of the state here; the state holds none of ours, but a
+// preset of another plug-in may.
+struct PortValues
+{
+    const LilvPlugin* plugin;
+    LilvWorld* world;
+    std::vector<float>* controls;
+    LV2_URID floatType;
+};
+
+void setPortValue (const char* symbol, void* data, const void* value, uint32_t size, uint32_t type)
+{
+    auto& ports = *static_cast<PortValues*> (data);
+    LilvNode* name = lilv_new_string (ports.world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol (ports.plugin, name);
+    lilv_node_free (name);
+    if (port != nullptr && type == ports.floatType && size == sizeof (float))
+        std::memcpy (&(*ports.controls)[lilv_port_get_index (ports.plugin, port)], value, sizeof (float));
 }
 
 struct Sound
@@ -390,6 +444,22 @@ int main (int argc, char** argv)
     const bool anyMessage = std::any_of (changes.begin(), changes.end(), [] (const Change& c) { return c.property != 0; });
     if (anyMessage && ! hasAtomIn)
         return fail ("the plug-in has no atom input for parameter messages");
+
+    if (! o.preset.empty())
+    {
+        const auto presets = presetsOf (world, plugin);
+        const auto chosen = std::find_if (presets.begin(), presets.end(), [&o] (const PresetEntry& p) { return p.uri == o.preset || p.label == o.preset; });
+        if (chosen == presets.end())
+            return fail ("the plug-in has no preset \"" + o.preset + "\"", 2);
+        LilvNode* presetNode = lilv_new_uri (world, chosen->uri.c_str());
+        LilvState* state = lilv_state_new_from_world (world, &map, presetNode);
+        lilv_node_free (presetNode);
+        if (state == nullptr)
+            return fail ("lilv cannot read the state of preset " + chosen->uri);
+        PortValues ports { plugin, world, &controls, map.map (&urids, LV2_ATOM__Float) };
+        lilv_state_restore (state, instance, setPortValue, &ports, 0, features);
+        lilv_state_free (state);
+    }
 
     // An offline export runs faster than real time; hosts say so on the freewheel port.
     if (const LilvPort* fw = lilv_plugin_get_port_by_designation (plugin, inputClass, freeWheeling))
