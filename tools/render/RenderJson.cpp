@@ -18,6 +18,12 @@ juce::var sampleLevel (float level)
     return level > 0.0f ? juce::var ((double) juce::Decibels::gainToDecibels (level, -200.0f)) : juce::var();
 }
 
+/** A parameter's value to the precision a float holds: 2.3, not 2.299999952316284. */
+juce::var parameterValue (float value)
+{
+    return juce::String (value).getDoubleValue();
+}
+
 juce::var levels (float peak, float rms, const Loudness& loudness)
 {
     auto* o = new juce::DynamicObject();
@@ -84,7 +90,7 @@ juce::var RenderJson::settings (juce::AudioProcessor& configured, const juce::Fi
         {
             auto* parameter = new juce::DynamicObject();
             parameter->setProperty ("name", ranged->getName (256));
-            parameter->setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getValue()));
+            parameter->setProperty ("value", parameterValue (ranged->convertFrom0to1 (ranged->getValue())));
             parameter->setProperty ("text", ranged->getCurrentValueAsText());
             parameters->setProperty (ranged->getParameterID(), parameter);
         }
@@ -96,7 +102,7 @@ juce::var RenderJson::settings (juce::AudioProcessor& configured, const juce::Fi
         auto* a = new juce::DynamicObject();
         a->setProperty ("time", point.timeText());
         a->setProperty ("parameter", point.parameterId);
-        a->setProperty ("value", (double) point.value);
+        a->setProperty ("value", parameterValue (point.value));
         a->setProperty ("ramp", point.ramp);
         automation.add (a);
     }
