@@ -147,6 +147,23 @@ TEST_F (RenderFiles, EveryTypeLibsndfileReadsIsRendered)
     }
 }
 
+TEST_F (RenderFiles, ABatchWritesCodedInputsAsWav)
+{
+    const auto outDir = file ("out");
+    const auto music = sixteenBitMusic (2, 24000);
+    const auto ogg = writeSoundFile ("a.ogg", music, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    const auto mp3 = writeSoundFile ("b.mp3", music, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const auto flac = writeSoundFile ("c.flac", music, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const auto r = run ({ "--out-dir", outDir.getFullPathName(), "--quiet", ogg.getFullPathName(), mp3.getFullPathName(), flac.getFullPathName() });
+    ASSERT_EQ (r.code, 0) << r.err;
+
+    // A type the renderer cannot write becomes WAV; FLAC stays FLAC.
+    EXPECT_EQ (namesIn (outDir), juce::StringArray ({ "a.wav", "b.wav", "c.flac" }));
+    int format = 0;
+    readSoundFile (outDir.getChildFile ("a.wav"), &format);
+    EXPECT_EQ (format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+}
+
 TEST_F (RenderFiles, OutputSampleTypes)
 {
     const auto in = writeWav ("in.wav", noise (2, 4800, 0.5f));

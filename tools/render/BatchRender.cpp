@@ -213,7 +213,12 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
     {
         auto job = std::make_unique<Job>();
         job->input = input;
-        const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension : input.getFileExtension();
+        // The input's own type when it can be written, else WAV (an Ogg, Opus or MP3 input).
+        const auto ownExtension = input.getFileExtension().toLowerCase();
+        const bool writable = juce::StringArray { ".wav", ".aif", ".aiff", ".flac" }.contains (ownExtension);
+        const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension
+                               : writable                            ? input.getFileExtension()
+                                                                     : juce::String (".wav");
         job->output = settings.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension);
 
         // Two inputs with one output name, or an output over any input, would lose audio.
