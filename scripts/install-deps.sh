@@ -27,8 +27,9 @@ packages=(
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
-  # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports
-  libebur128-dev
+  # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports, and the
+  # audio files it reads and writes
+  libebur128-dev libsndfile1-dev
   # the unit tests and benchmarks are part of every build; the on-screen tests link XTest
   libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
 )
@@ -42,8 +43,8 @@ if ((with_tests)); then
     # a virtual display for the editor checks and screenshots
     xvfb xauth scrot openbox x11-xserver-utils
     # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host, which the build
-    # adds once lilv and libsndfile are there) and Ardour 7
-    dpkg-dev lilv-utils liblilv-dev libsndfile1-dev ardour
+    # adds once lilv is there) and Ardour 7
+    dpkg-dev lilv-utils liblilv-dev ardour
     # speech for measuring the factory presets (scripts/measure-presets.sh)
     espeak-ng
   )

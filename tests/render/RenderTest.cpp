@@ -1,99 +1,10 @@
-#include "engine/EngineFixture.h"
+#include "render/RenderFixture.h"
 #include "state/ParameterIds.h"
 #include "support/UnusableNumbers.h"
 
-#include "RenderCommand.h"
-
 #include <cstdlib>
-#include <sstream>
 
-namespace
-{
-struct Result
-{
-    int code;
-    std::string out, err;
-};
-
-/** A scratch folder per test, removed afterwards; inside the test process's own home, so test
-    processes running side by side never pick the same folder. */
-class Render : public ::testing::Test
-{
-protected:
-    juce::File dir = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("render", "");
-
-    void SetUp() override { dir.createDirectory(); }
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-
-    Result run (juce::StringArray args)
-    {
-        std::ostringstream out, err;
-        const int code = runRenderCommand (args, out, err, false);
-        return { code, out.str(), err.str() };
-    }
-
-    juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = 48000.0, int bits = 32)
-    {
-        auto f = file (name);
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (f.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return f;
-    }
-
-    static juce::AudioBuffer<float> readWav (const juce::File& f, double* rate = nullptr, int* bits = nullptr)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        if (rate != nullptr) *rate = reader->sampleRate;
-        if (bits != nullptr) *bits = (int) reader->bitsPerSample;
-        return b;
-    }
-
-    /** Any file the renderer writes, read back with the name of its type and its sample size. */
-    static juce::AudioBuffer<float> readAny (const juce::File& f, juce::String* type = nullptr, int* bits = nullptr)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-        if (reader == nullptr)
-            return {};
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        if (type != nullptr) *type = reader->getFormatName();
-        if (bits != nullptr) *bits = (int) reader->bitsPerSample;
-        return b;
-    }
-
-    /** Every file in the folder, hidden temporaries included. */
-    static juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
-            names.add (f.getFileName());
-        names.sort (false);
-        return names;
-    }
-
-    /** A signal with clear transients, so misalignment shows up as a large difference. */
-    static juce::AudioBuffer<float> clicks (int channels, int n)
-    {
-        auto b = noise (channels, n, 0.05f);
-        for (int i = 1000; i < n; i += 3001)
-            for (int ch = 0; ch < channels; ++ch)
-                b.setSample (ch, i, 0.6f);
-        return b;
-    }
-};
-} // namespace
+using rendertest::Render;
 
 TEST_F (Render, DryOnlyWithoutOversamplingReproducesTheInput)
 {
@@ -280,8 +191,8 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
     };
     const Case cases[] = {
         { { file ("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "input not found", out },
-        { { text.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
-        { { garbage.getFullPathName(), out.getFullPathName() }, 1, "not a readable WAV, AIFF or FLAC", out },
+        { { text.getFullPathName(), out.getFullPathName() }, 1, "not a readable audio file", out },
+        { { garbage.getFullPathName(), out.getFullPathName() }, 1, "not a readable audio file", out },
         { { quad.getFullPathName(), out.getFullPathName() }, 1, "unsupported channel count 4", out },
         { { good.getFullPathName(), missingFolder.getFullPathName() }, 1, "output folder does not exist", missingFolder },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "bad.rcp: not a complete saved state", out },
@@ -297,6 +208,12 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         { { good.getFullPathName(), file ("out.mp3").getFullPathName() }, 2, "cannot write .mp3 files (out.mp3)", file ("out.mp3") },
         { { good.getFullPathName(), file ("out").getFullPathName() }, 2, "without extension", file ("out") },
         { { good.getFullPathName(), file ("out.flac").getFullPathName(), "--float" }, 2, "--float needs a .wav", file ("out.flac") },
+        { { good.getFullPathName(), file ("out.aif").getFullPathName(), "--float64" }, 2, "--float64 needs a .wav", file ("out.aif") },
+        { { good.getFullPathName(), out.getFullPathName(), "--float", "--float64" }, 2, "exclude each other", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--target-lufs", "5" }, 2, "--target-lufs needs", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--target-lufs", "-14dB" }, 2, "--target-lufs needs", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--true-peak-ceiling", "-2" }, 2, "goes with --target-lufs", out },
+        { { good.getFullPathName(), out.getFullPathName(), "--json", file ("no/such/s.json").getFullPathName() }, 1, "summary folder does not exist", out },
         { { good.getFullPathName(), out.getFullPathName(), "--jobs", "2" }, 2, "go with --out-dir", out },
         { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--jobs", "0" }, 2, "--jobs needs", out },
         { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--format", "mp3" }, 2, "--format takes", out },

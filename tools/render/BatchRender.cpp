@@ -1,6 +1,7 @@
 #include "BatchRender.h"
 
 #include "FileRender.h"
+#include "RenderJson.h"
 
 #include "PluginProcessor.h"
 
@@ -29,6 +30,7 @@ struct Job
     juce::String error; // set before the job leaves `running`, or before start
     RenderStats stats;
     double seconds = 0.0, sampleRate = 0.0;
+    int channels = 0;
     std::atomic<JobState> state { JobState::waiting };
     std::atomic<float> fraction { 0.0f };
     bool reported = false; // touched by the reporting thread only
@@ -60,10 +62,11 @@ bool render (Job& job, const BatchSettings& settings)
         return false;
 
     OutputFormat format;
-    if (! OutputFormat::forFile (job.output, settings.floatSamples, format, job.error))
+    if (! OutputFormat::forFile (job.output, settings.samples, format, job.error))
         return false;
 
     job.sampleRate = input.sampleRate;
+    job.channels = input.channels;
     auto processor = makeProcessor();
     settings.configure (*processor);
 
@@ -71,8 +74,7 @@ bool render (Job& job, const BatchSettings& settings)
     options.keepTrace = false;
     options.progress = [&job] (double f) { job.fraction.store ((float) f, std::memory_order_relaxed); };
 
-    ReaderSource source (*input.reader);
-    return renderToFile (*processor, source, input.channels, input.sampleRate, job.output, format,
+    return renderToFile (*processor, *input.source, input.channels, input.sampleRate, job.output, format,
                          settings.replaceExisting, options, job.stats, job.error);
 }
 
@@ -158,7 +160,11 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
     out << padded ("file", nameWidth) << "  " << rightAligned ("length", 10) << rightAligned ("in LUFS", 9)
         << rightAligned ("out LUFS", 10) << rightAligned ("in LRA", 8) << rightAligned ("out LRA", 9)
         << rightAligned ("in dBTP", 9) << rightAligned ("out dBTP", 10) << rightAligned ("GR VCA", 10)
-        << rightAligned ("GR FET", 10) << rightAligned ("GR total", 10) << rightAligned ("time", 10) << "\n";
+        << rightAligned ("GR FET", 10) << rightAligned ("GR total", 10);
+    const bool matched = std::any_of (jobs.begin(), jobs.end(), [] (auto& j) { return j->stats.loudnessMatch.applied; });
+    if (matched)
+        out << rightAligned ("gain", 10);
+    out << rightAligned ("time", 10) << "\n";
 
     for (auto& job : jobs)
     {
@@ -178,8 +184,10 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
             << rightAligned (s.inputLoudness.truePeakText(), 9) << rightAligned (s.outputLoudness.truePeakText(), 10)
             << rightAligned (juce::String (s.deepestVcaReduction, 1) + " dB", 10)
             << rightAligned (juce::String (s.deepestFetReduction, 1) + " dB", 10)
-            << rightAligned (juce::String (s.deepestTotalReduction, 1) + " dB", 10)
-            << rightAligned (juce::String (job->seconds, 2) + " s", 10) << "\n";
+            << rightAligned (juce::String (s.deepestTotalReduction, 1) + " dB", 10);
+        if (matched)
+            out << rightAligned (juce::String (s.loudnessMatch.gainDb, 1) + (s.loudnessMatch.limitedByCeiling ? " dB*" : " dB"), 10);
+        out << rightAligned (juce::String (job->seconds, 2) + " s", 10) << "\n";
     }
 
     out << (int) jobs.size() - failures << " of " << (int) jobs.size() << " files rendered in "
@@ -187,6 +195,8 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
     if (failures > 0)
         out << ", " << failures << " failed";
     out << "\n";
+    if (matched)
+        out << "gain: after the plug-in, to the loudness target; * held back by the true-peak ceiling\n";
 }
 } // namespace
 
@@ -203,7 +213,12 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
     {
         auto job = std::make_unique<Job>();
         job->input = input;
-        const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension : input.getFileExtension();
+        // The input's own type when it can be written, else WAV (an Ogg, Opus or MP3 input).
+        const auto ownExtension = input.getFileExtension().toLowerCase();
+        const bool writable = juce::StringArray { ".wav", ".aif", ".aiff", ".flac" }.contains (ownExtension);
+        const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension
+                               : writable                            ? input.getFileExtension()
+                                                                     : juce::String (".wav");
         job->output = settings.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension);
 
         // Two inputs with one output name, or an output over any input, would lose audio.
@@ -254,6 +269,14 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
 
     if (! settings.quiet)
         printSummary (jobs, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, threads, out);
+
+    if (settings.report != nullptr)
+        for (auto& job : jobs)
+        {
+            const bool failed = job->state == JobState::failed;
+            settings.report->add (RenderJson::file (job->input.getFullPathName(), job->output, job->sampleRate, job->channels,
+                                                    failed ? nullptr : &job->stats, failed ? job->error : juce::String(), job->seconds));
+        }
 
     const bool anyFailed = std::any_of (jobs.begin(), jobs.end(), [] (auto& j) { return j->state == JobState::failed; });
     return anyFailed ? 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfflineRender.h"
+#include "OutputFormat.h"
 
 #include <functional>
 #include <iosfwd>
@@ -12,8 +13,12 @@ struct BatchSettings
     juce::File outputFolder;
     juce::String outputExtension; // with the dot; empty keeps each input's own extension
     int jobs = 1;
-    bool replaceExisting = false, floatSamples = false, quiet = false;
+    bool replaceExisting = false, quiet = false;
+    OutputFormat::Samples samples = OutputFormat::Samples::integer24;
     RenderOptions options;
+
+    /** When set, gets every file's entry of the machine-readable summary, in input order. */
+    juce::Array<juce::var>* report = nullptr;
 
     /** Gives a freshly made processor the render's settings (preset, then parameters). */
     std::function<void (GuipluginAudioProcessor&)> configure;

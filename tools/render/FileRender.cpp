@@ -2,22 +2,87 @@
 
 #include "InterruptCleanup.h"
 
+namespace
+{
+/** While it lives, `file` is removed if the program is interrupted. Released only on the way
+    out: after a move the name is gone, so a late interrupt removes nothing. */
+struct Watch
+{
+    explicit Watch (const juce::File& file) : slot (InterruptCleanup::watch (file)) {}
+    ~Watch() { InterruptCleanup::release (slot); }
+    int slot;
+};
+
+/** Progress of one pass, reported as a part of the whole. */
+std::function<void (double)> scaledProgress (const RenderOptions& options, double from, double to)
+{
+    if (! options.progress)
+        return {};
+    return [progress = options.progress, from, to] (double f) { progress (from + (to - from) * f); };
+}
+
+/** Copies the rendered float file into `sink` with `gain`, measuring what is written into the
+    output's figures of `stats` (and its trace's output peaks). */
+bool copyWithGain (SampleSource& rendered, SampleSink& sink, int channels, double sampleRate, float gain, int block,
+                   const std::function<void (double)>& progress, RenderStats& stats)
+{
+    stats.outputPeak = 0.0f;
+    stats.outputSumSquares = 0.0;
+    stats.outputSamples = 0;
+    LoudnessMeter loudness (channels, sampleRate);
+    juce::AudioBuffer<float> buffer (channels, block);
+    const auto length = rendered.length();
+
+    for (juce::int64 position = 0; position < length; position += block)
+    {
+        const int n = (int) std::min<juce::int64> (block, length - position);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, 0, n);
+        if (! rendered.read (piece, position))
+            return false;
+        piece.applyGain (gain);
+
+        float peak = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* x = piece.getReadPointer (ch);
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                peak = juce::jmax (peak, std::abs (x[i]));
+                sum += (double) x[i] * x[i];
+            }
+            stats.outputSumSquares += sum / channels;
+        }
+        stats.outputPeak = juce::jmax (stats.outputPeak, peak);
+        stats.outputSamples += n;
+        loudness.add (piece, 0, n);
+
+        if (! sink.write (piece, n))
+            return false;
+        if (progress)
+            progress ((double) (position + n) / (double) length);
+    }
+
+    // The plot's output peaks scale with the gain.
+    for (auto& point : stats.trace)
+        point.outputPeak *= gain;
+
+    stats.outputLoudness = loudness.result();
+    return true;
+}
+} // namespace
+
 bool RenderInput::open (const juce::File& file, juce::String& error)
 {
     if (! file.existsAsFile())
         return (error = "input not found: " + file.getFullPathName()), false;
 
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    source = SoundFileSource::open (file, error);
+    if (source == nullptr)
+        return false;
 
-    reader.reset (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return (error = "cannot read " + file.getFullPathName() + ": not a readable WAV, AIFF or FLAC file"), false;
-
-    channels = (int) reader->numChannels;
-    sampleRate = reader->sampleRate;
+    channels = source->channels();
+    sampleRate = source->sampleRate();
 
     if (channels != 1 && channels != 2)
     {
@@ -27,10 +92,33 @@ bool RenderInput::open (const juce::File& file, juce::String& error)
     }
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
         return (error = "unsupported sample rate " + juce::String (sampleRate) + " in " + file.getFileName()), false;
-    if (reader->lengthInSamples < 0)
-        return (error = "cannot read " + file.getFullPathName() + ": bad length"), false;
 
     return true;
+}
+
+RenderStats::LoudnessMatch matchLoudness (const Loudness& measured, double target, double ceiling)
+{
+    RenderStats::LoudnessMatch match;
+    match.applied = true;
+    match.target = target;
+    match.ceiling = ceiling;
+
+    if (! std::isfinite (measured.integrated))
+    {
+        match.silent = true; // silence, or too short to have a loudness: left as it is
+        return match;
+    }
+
+    match.wantedGainDb = target - measured.integrated;
+    match.gainDb = match.wantedGainDb;
+
+    if (measured.truePeak > 0.0)
+    {
+        const double headroom = ceiling - 20.0 * std::log10 (measured.truePeak);
+        if (match.gainDb > headroom)
+            match.gainDb = headroom, match.limitedByCeiling = true;
+    }
+    return match;
 }
 
 bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int channels, double sampleRate,
@@ -48,32 +136,58 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
         return false;
 
     SafeOutput output (target);
+    Watch watchOutput (output.file());
 
-    // Released only on the way out: after the move its name is gone, so a late interrupt
-    // removes nothing.
-    struct Watch
-    {
-        int slot;
-        ~Watch() { InterruptCleanup::release (slot); }
+    auto sink = format.createSink (output.file(), sampleRate, channels, source.length(), error);
+    if (sink == nullptr)
+        return false;
+
+    bool rendered = false;
+    auto failed = [&] (const SampleSource& from, const SampleSink& to) {
+        if (from.problem.isNotEmpty())
+            error = from.problem;
+        else
+            error = "writing " + target.getFullPathName() + " failed" + (to.problem.isNotEmpty() ? " (" + to.problem + ")" : juce::String());
+        return false;
     };
-    Watch watch { InterruptCleanup::watch (output.file()) };
+
+    if (! options.hasLoudnessTarget())
     {
-        auto stream = output.file().createOutputStream();
-        if (stream == nullptr)
-            return (error = "cannot write " + target.getFullPathName()), false;
-
-        auto writer = format.createWriter (stream.get(), sampleRate, channels, error);
-        if (writer == nullptr)
-            return false;
-        stream.release(); // the writer owns it now
-
-        WriterSink sink (*writer);
-        const bool rendered = renderOffline (processor, source, sink, channels, sampleRate, options, stats);
-        writer.reset(); // finishes the header and closes the file
-
-        if (! rendered || ! format.holdsWholeFile (output.file(), stats.outputSamples))
-            return (error = "writing " + target.getFullPathName() + " failed"), false;
+        rendered = renderOffline (processor, source, *sink, channels, sampleRate, options, stats);
+        if (! rendered)
+            return failed (source, *sink);
     }
+    else
+    {
+        // First pass: the plug-in's output, unclipped, into a float file of no size limit.
+        juce::TemporaryFile intermediate (target.withFileExtension (".w64"), juce::TemporaryFile::useHiddenFile);
+        Watch watchIntermediate (intermediate.getFile());
+        {
+            auto floatSink = SoundFileSink::create (intermediate.getFile(), SF_FORMAT_W64 | SF_FORMAT_FLOAT, sampleRate, channels, error);
+            if (floatSink == nullptr)
+                return false;
+
+            auto firstPass = options;
+            firstPass.progress = scaledProgress (options, 0.0, 0.8);
+            if (! renderOffline (processor, source, *floatSink, channels, sampleRate, firstPass, stats) || ! floatSink->close())
+                return failed (source, *floatSink);
+        }
+
+        stats.loudnessMatch = matchLoudness (stats.outputLoudness, options.targetLoudness, options.truePeakCeiling);
+
+        // Second pass: that file, with the gain, into the output.
+        auto renderedSamples = SoundFileSource::open (intermediate.getFile(), error);
+        if (renderedSamples == nullptr)
+            return false;
+        const auto gain = (float) juce::Decibels::decibelsToGain (stats.loudnessMatch.gainDb, -1000.0);
+        if (! copyWithGain (*renderedSamples, *sink, channels, sampleRate, gain, juce::jmax (1, options.blockSize),
+                            scaledProgress (options, 0.8, 1.0), stats))
+            return failed (*renderedSamples, *sink);
+        rendered = true;
+    }
+
+    if (! sink->close() || ! format.holdsWholeFile (output.file(), stats.outputSamples))
+        return (error = "writing " + target.getFullPathName() + " failed"), false;
 
     // Another render may have created the target meanwhile; it is not replaced either.
     if (alreadyThere())
@@ -82,5 +196,5 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
     if (! output.commit())
         return (error = "cannot move the result into " + target.getFullPathName()), false;
 
-    return true;
+    return rendered;
 }

@@ -2,19 +2,18 @@
 
 #include "OfflineRender.h"
 #include "OutputFormat.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFile.h"
 
 #include <memory>
 
 /** An input file opened for rendering, with the checks every render makes on it. */
 struct RenderInput
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<SoundFileSource> source;
     int channels = 0;
     double sampleRate = 0.0;
 
-    /** Opens a WAV, AIFF or FLAC file, mono or stereo, 8 kHz to 768 kHz. On failure returns
+    /** Opens any file libsndfile reads, mono or stereo, 8 kHz to 768 kHz. On failure returns
         false with a one-line reason. */
     bool open (const juce::File& file, juce::String& error);
 };
@@ -22,10 +21,20 @@ struct RenderInput
 /** Renders `source` through `processor` into `target`, written as `format`. The samples go
     to a hidden temporary file beside the target, which is moved into place only when the
     render is complete, so a failure never leaves a partial file. Without `replaceExisting`
-    an existing target is left as it is and the render fails. */
+    an existing target is left as it is and the render fails.
+
+    With a loudness target in `options` it takes two passes: the plug-in's output goes to a
+    hidden float file beside the target while its loudness and true peak are measured, then
+    that file is copied into the target with the one gain that meets the target (or the
+    true-peak ceiling, whichever needs less), and the output's figures in `stats` are those of
+    the file written. */
 bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int channels, double sampleRate,
                    const juce::File& target, const OutputFormat& format, bool replaceExisting,
                    const RenderOptions& options, RenderStats& stats, juce::String& error);
+
+/** The gain that brings `measured` to `target` LUFS without its true peak exceeding `ceiling`
+    dBTP. */
+RenderStats::LoudnessMatch matchLoudness (const Loudness& measured, double target, double ceiling);
 
 /** Writes through a temporary file beside the target, moved into place only when complete. */
 class SafeOutput

@@ -36,17 +36,7 @@ void measure (const juce::AudioBuffer<float>& b, int start, int n, float& peak, 
 }
 } // namespace
 
-void ReaderSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
-{
-    buffer.clear();
-    const auto available = std::max<juce::int64> (0, reader.lengthInSamples - position);
-    const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), available);
-
-    if (n > 0)
-        reader.read (&buffer, 0, n, position, true, buffer.getNumChannels() > 1);
-}
-
-void BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+bool BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
 {
     buffer.clear();
     const auto available = std::max<juce::int64> (0, data.getNumSamples() - position);
@@ -54,6 +44,7 @@ void BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
 
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), data.getNumChannels()) && n > 0; ++ch)
         buffer.copyFrom (ch, 0, data, ch, (int) position, n);
+    return true;
 }
 
 bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
@@ -94,13 +85,15 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
     juce::AudioBuffer<float> buffer (numChannels, block);
     juce::int64 skipped = 0;
+    AutomationPlayer automation (options.automation, processor, sampleRate);
     LoudnessMeter inputLoudness (numChannels, sampleRate), outputLoudness (numChannels, sampleRate);
 
     for (juce::int64 position = 0; position < total; position += block)
     {
         const int n = (int) std::min<juce::int64> (block, total - position);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, 0, n);
-        source.read (piece, position);
+        if (! source.read (piece, position))
+            return false;
 
         RenderStats::Point point { 0.0f, 0.0f, 0.0f, 0.0f };
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
@@ -108,14 +101,27 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         inputLoudness.add (piece, 0, realInput);
         stats.inputSamples += realInput;
 
-        processor.processBlock (piece, midi);
+        // The block goes to the processor in parts that start where automation sets a value,
+        // so each change lands on its exact sample; without automation it is one part.
+        for (int done = 0; done < n;)
+        {
+            const auto at = position + done;
+            while (automation.nextChange() <= at)
+                automation.applyDue (automation.nextChange());
 
-        // as the engine published them for the block: the deepest of its samples
-        point.vcaReduction = processor.vcaReduction.deepest.load();
-        point.fetReduction = processor.fetReduction.deepest.load();
+            const int part = (int) std::min<juce::int64> (n - done, automation.nextChange() - at);
+            juce::AudioBuffer<float> samples (piece.getArrayOfWritePointers(), numChannels, done, part);
+            processor.processBlock (samples, midi);
+            done += part;
+
+            // as the engine published them for the part: the deepest of its samples
+            const float vca = processor.vcaReduction.deepest.load(), fet = processor.fetReduction.deepest.load();
+            point.vcaReduction = juce::jmin (point.vcaReduction, vca);
+            point.fetReduction = juce::jmin (point.fetReduction, fet);
+            stats.deepestTotalReduction = juce::jmin (stats.deepestTotalReduction, vca + fet);
+        }
         stats.deepestVcaReduction = juce::jmin (stats.deepestVcaReduction, point.vcaReduction);
         stats.deepestFetReduction = juce::jmin (stats.deepestFetReduction, point.fetReduction);
-        stats.deepestTotalReduction = juce::jmin (stats.deepestTotalReduction, point.totalReduction());
 
         const int drop = (int) std::min<juce::int64> (n, toSkip - skipped);
         skipped += drop;

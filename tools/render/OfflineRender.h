@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Automation.h"
 #include "Loudness.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 class GuipluginAudioProcessor;
@@ -32,6 +35,17 @@ struct RenderStats
     std::vector<Point> trace;
     int traceBlockSize = 512;
 
+    /** The gain after the plug-in that matched a loudness target: what the target asked for, and
+        what was applied (less when the true-peak ceiling held it back). */
+    struct LoudnessMatch
+    {
+        bool applied = false;
+        double target = 0.0, ceiling = 0.0; // LUFS, dBTP
+        double wantedGainDb = 0.0, gainDb = 0.0;
+        bool limitedByCeiling = false;
+        bool silent = false; // no loudness to match: no gain
+    } loudnessMatch;
+
     float inputRms() const;
     float outputRms() const;
 };
@@ -42,6 +56,14 @@ struct RenderOptions
     bool compensateLatency = true;
     bool keepTrace = true; // one point per block, for the plot; off keeps memory flat with length
     std::function<void (double fraction)> progress;
+    /** Parameter changes at exact samples of the input; the blocks are split there. */
+    std::vector<AutomationPoint> automation;
+    /** With a target, the file written gets a final gain that brings its integrated loudness
+        to `targetLoudness` LUFS, less if its true peak would then exceed `truePeakCeiling`
+        dBTP (see renderToFile). */
+    double targetLoudness = std::numeric_limits<double>::quiet_NaN();
+    double truePeakCeiling = -1.0;
+    bool hasLoudnessTarget() const { return std::isfinite (targetLoudness); }
 };
 
 /** Where the samples come from and go to; lets the renderer stream files of any length. */
@@ -49,14 +71,18 @@ struct SampleSource
 {
     virtual ~SampleSource() = default;
     virtual juce::int64 length() const = 0;
-    /** Fills `buffer` (already sized) from `position`; zeros past the end. */
-    virtual void read (juce::AudioBuffer<float>& buffer, juce::int64 position) = 0;
+    /** Fills `buffer` (already sized) from `position`; zeros past the end. False when the
+        samples cannot be read, with the reason in `problem`. */
+    virtual bool read (juce::AudioBuffer<float>& buffer, juce::int64 position) = 0;
+    juce::String problem;
 };
 
 struct SampleSink
 {
     virtual ~SampleSink() = default;
+    /** False when the samples cannot be written, with the reason in `problem` if known. */
     virtual bool write (const juce::AudioBuffer<float>& buffer, int numSamples) = 0;
+    juce::String problem;
 };
 
 /** Runs the processor over the whole source in host-sized blocks at `sampleRate`. With
@@ -68,30 +94,11 @@ struct SampleSink
 bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
                     int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats);
 
-/** A source reading from a JUCE audio format reader. */
-struct ReaderSource : SampleSource
-{
-    explicit ReaderSource (juce::AudioFormatReader& r) : reader (r) {}
-    juce::int64 length() const override { return reader.lengthInSamples; }
-    void read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
-    juce::AudioFormatReader& reader;
-};
-
-/** A source or sink over a buffer in memory. */
+/** A source over a buffer in memory. */
 struct BufferSource : SampleSource
 {
     explicit BufferSource (const juce::AudioBuffer<float>& b) : data (b) {}
     juce::int64 length() const override { return data.getNumSamples(); }
-    void read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
+    bool read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
     const juce::AudioBuffer<float>& data;
-};
-
-struct WriterSink : SampleSink
-{
-    explicit WriterSink (juce::AudioFormatWriter& w) : writer (w) {}
-    bool write (const juce::AudioBuffer<float>& buffer, int numSamples) override
-    {
-        return writer.writeFromAudioSampleBuffer (buffer, 0, numSamples);
-    }
-    juce::AudioFormatWriter& writer;
 };

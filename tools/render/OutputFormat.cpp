@@ -2,16 +2,16 @@
 
 const char* const OutputFormat::supportedExtensions = ".wav, .aif, .aiff or .flac";
 
-bool OutputFormat::forFile (const juce::File& target, bool floatSamples, OutputFormat& result, juce::String& error)
+bool OutputFormat::forFile (const juce::File& target, Samples samples, OutputFormat& result, juce::String& error)
 {
     const auto extension = target.getFileExtension().toLowerCase();
 
     if (extension == ".wav")
-        result.format = std::make_shared<juce::WavAudioFormat>(), result.typeName = "WAV";
+        result.container = SF_FORMAT_WAV, result.typeName = "WAV";
     else if (extension == ".aif" || extension == ".aiff")
-        result.format = std::make_shared<juce::AiffAudioFormat>(), result.typeName = "AIFF";
+        result.container = SF_FORMAT_AIFF, result.typeName = "AIFF";
     else if (extension == ".flac")
-        result.format = std::make_shared<juce::FlacAudioFormat>(), result.typeName = "FLAC";
+        result.container = SF_FORMAT_FLAC, result.typeName = "FLAC";
     else
     {
         error = "cannot write " + (extension.isEmpty() ? juce::String ("a file without extension") : extension + " files")
@@ -19,31 +19,41 @@ bool OutputFormat::forFile (const juce::File& target, bool floatSamples, OutputF
         return false;
     }
 
-    // 24-bit integer everywhere by default; only WAV holds 32-bit float samples.
-    result.bits = floatSamples ? 32 : 24;
-    if (floatSamples && result.typeName != "WAV")
+    // 24-bit integer everywhere by default; only WAV holds float samples.
+    result.samples = samples;
+    if (samples != Samples::integer24 && result.typeName != "WAV")
     {
-        error = "--float needs a .wav output; " + result.typeName + " holds 24-bit samples (" + target.getFileName() + ")";
+        error = juce::String (samples == Samples::float64 ? "--float64" : "--float") + " needs a .wav output; " + result.typeName
+                + " holds 24-bit samples (" + target.getFileName() + ")";
         return false;
     }
 
     return true;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> OutputFormat::createWriter (juce::OutputStream* stream, double sampleRate,
-                                                                     int numChannels, juce::String& error) const
+int OutputFormat::libsndfileFormat (juce::int64 numSamples, int numChannels) const
 {
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream, sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    const int encoding = samples == Samples::float64 ? SF_FORMAT_DOUBLE : samples == Samples::float32 ? SF_FORMAT_FLOAT
+                                                                                                      : SF_FORMAT_PCM_24;
 
-    if (writer == nullptr)
-        error = "cannot write a " + juce::String (bits) + "-bit " + typeName + " file at " + juce::String (sampleRate) + " Hz";
+    // A plain WAV counts its bytes in 32 bits; beyond that (with room for the header) it is RF64.
+    const auto bytes = numSamples * numChannels * (bitsPerSample() / 8);
+    const bool large = container == SF_FORMAT_WAV && bytes > (juce::int64) 0xffffffff - 4096;
+    return (large ? SF_FORMAT_RF64 : container) | encoding;
+}
 
-    return writer;
+std::unique_ptr<SoundFileSink> OutputFormat::createSink (const juce::File& file, double sampleRate, int numChannels,
+                                                         juce::int64 numSamples, juce::String& error) const
+{
+    return SoundFileSink::create (file, libsndfileFormat (numSamples, numChannels), sampleRate, numChannels, error);
 }
 
 bool OutputFormat::holdsWholeFile (const juce::File& file, juce::int64 numSamples) const
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (file.createInputStream().release(), true));
-    return reader != nullptr && reader->lengthInSamples == numSamples;
+    juce::String ignored;
+    auto written = SoundFileSource::open (file, ignored);
+    if (written == nullptr || written->length() != numSamples)
+        return false;
+
+    return (written->format() & SF_FORMAT_SUBMASK) == (libsndfileFormat (numSamples, written->channels()) & SF_FORMAT_SUBMASK);
 }

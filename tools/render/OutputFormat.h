@@ -1,35 +1,46 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFile.h"
 
 #include <memory>
 
-/** The audio file type an output name asks for: the writer is chosen by the extension, so a
+/** The audio file type an output name asks for: the type is chosen by the extension, so a
     name never promises a type that the file does not have. */
 class OutputFormat
 {
 public:
-    /** Finds the type for `target`'s extension (.wav, .aif, .aiff, .flac, any case). Returns
-        false with a one-line reason for any other extension, or for 32-bit float samples in
-        a type that cannot hold them (only WAV can). */
-    static bool forFile (const juce::File& target, bool floatSamples, OutputFormat& result, juce::String& error);
+    enum class Samples
+    {
+        integer24,
+        float32,
+        float64
+    };
 
-    /** A writer on `stream`, which it owns on success; on failure the stream stays the
-        caller's and `error` says why. */
-    std::unique_ptr<juce::AudioFormatWriter> createWriter (juce::OutputStream* stream, double sampleRate,
-                                                           int numChannels, juce::String& error) const;
+    /** Finds the type for `target`'s extension (.wav, .aif, .aiff, .flac, any case). Returns
+        false with a one-line reason for any other extension, or for float samples in a type
+        that cannot hold them (only WAV can). */
+    static bool forFile (const juce::File& target, Samples samples, OutputFormat& result, juce::String& error);
+
+    /** A new file of this type at `file`, for about `numSamples` per channel, or nullptr with
+        `error` saying why. A WAV too large for a plain WAV's 4 GB is written as RF64. */
+    std::unique_ptr<SoundFileSink> createSink (const juce::File& file, double sampleRate, int numChannels, juce::int64 numSamples,
+                                               juce::String& error) const;
 
     /** True when `file` reads back as this type holding `numSamples` per channel: the check
-        that a finished file is whole, since only WAV writers report a failed flush. */
+        that a finished file is whole. */
     bool holdsWholeFile (const juce::File& file, juce::int64 numSamples) const;
 
-    int bitsPerSample() const { return bits; }
+    int bitsPerSample() const { return samples == Samples::float64 ? 64 : samples == Samples::float32 ? 32
+                                                                                                      : 24; }
+    bool floatSamples() const { return samples != Samples::integer24; }
     const juce::String& name() const { return typeName; }
 
     static const char* const supportedExtensions;
 
 private:
-    std::shared_ptr<juce::AudioFormat> format;
+    int container = 0; // libsndfile's SF_FORMAT_* type
+    Samples samples = Samples::integer24;
     juce::String typeName;
-    int bits = 24;
+
+    int libsndfileFormat (juce::int64 numSamples, int numChannels) const;
 };

@@ -5,6 +5,7 @@
 #include "FileRender.h"
 #include "OfflineRender.h"
 #include "ParameterAssignment.h"
+#include "RenderJson.h"
 #include "RenderPlot.h"
 
 #include "PluginProcessor.h"
@@ -22,7 +23,8 @@ constexpr juce::int64 maximumPresetBytes = 16 * 1024 * 1024;
 const char* const usage =
     "usage: tarvo2-render [INPUT] OUTPUT [options]\n"
     "       tarvo2-render --out-dir DIR [--jobs N] [--force] [--format EXT] INPUT... [options]\n"
-    "  INPUT          WAV, AIFF or FLAC, mono or stereo; without it a built-in demo is rendered\n"
+    "  INPUT          any file libsndfile reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3 ...),\n"
+    "                 mono or stereo; without it a built-in demo is rendered\n"
     "  OUTPUT         .wav, .aif, .aiff or .flac: the extension chooses the file type\n"
     "  --out-dir DIR  render every INPUT into DIR under its own name, in parallel\n"
     "  --jobs N       files rendered at once (default: the number of cores)\n"
@@ -32,6 +34,15 @@ const char* const usage =
     "                     e.g. --set knob4=1.5  --set \"Heat=1.5\"  --set os=8x  --set \"H1H2 power=on\"\n"
     "  --preset FILE.rcp  load a preset first; --set options apply on top\n"
     "  --float            write 32-bit float samples, WAV only (default 24-bit)\n"
+    "  --float64          write 64-bit float samples, WAV only\n"
+    "  --at TIME NAME=VALUE   automation: set a parameter at TIME, seconds (1.5) or samples (72000s),\n"
+    "                     at that exact sample (repeatable)\n"
+    "  --automation FILE  automation from a CSV file: time,parameter,value per line, \",ramp\" at the end\n"
+    "                     of a line ramps from that parameter's previous point\n"
+    "  --target-lufs L    a gain after the plug-in brings the output's integrated loudness to L LUFS,\n"
+    "                     less if its true peak would exceed the ceiling (never a limiter)\n"
+    "  --true-peak-ceiling D   the ceiling for --target-lufs, dBTP (default -1)\n"
+    "  --json FILE        also write the summary as JSON (- for standard output, instead of the text)\n"
     "  --block N          host block size (default 512)\n"
     "  --no-latency-compensation   keep the oversampling delay in the output\n"
     "  --plot FILE.png    draw input and output levels and the gain reductions (VCA, FET, total)\n"
@@ -42,11 +53,32 @@ struct Options
 {
     juce::StringArray positional, assignments;
     juce::File preset, plot, outDir;
-    juce::String format;
-    bool floatOutput = false, compensate = true, quiet = false, listParams = false, help = false, force = false;
-    bool jobsGiven = false;
+    juce::Array<juce::File> automationFiles;
+    std::vector<std::pair<juce::String, juce::String>> automationPoints; // --at TIME, NAME=VALUE
+    juce::String format, json;
+    bool floatOutput = false, float64Output = false, compensate = true, quiet = false, listParams = false, help = false, force = false;
+    bool jobsGiven = false, ceilingGiven = false;
     int block = 512, jobs = juce::SystemStats::getNumCpus();
+    double targetLufs = std::numeric_limits<double>::quiet_NaN(), ceiling = -1.0;
+
+    OutputFormat::Samples samples() const
+    {
+        return float64Output ? OutputFormat::Samples::float64 : floatOutput ? OutputFormat::Samples::float32
+                                                                            : OutputFormat::Samples::integer24;
+    }
 };
+
+/** A plain decimal number ("-14", "0.5"), nothing else. */
+bool parseDecimal (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("-+0123456789."))
+        return false;
+    const auto* start = t.toRawUTF8();
+    char* end = nullptr;
+    value = std::strtod (start, &end);
+    return end != start && *end == '\0' && std::isfinite (value);
+}
 
 juce::File fileFromArgument (const juce::String& path)
 {
@@ -109,8 +141,38 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
             o.jobs = value.getIntValue();
             o.jobsGiven = true;
         }
+        else if (a == "--at")
+        {
+            juce::String time;
+            if (! next (time) || ! next (value)) return (error = "--at needs TIME NAME=VALUE"), false;
+            o.automationPoints.emplace_back (time, value);
+        }
+        else if (a == "--automation")
+        {
+            if (! next (value)) return false;
+            o.automationFiles.add (fileFromArgument (value));
+        }
+        else if (a == "--json")
+        {
+            if (! next (value)) return false;
+            o.json = value;
+        }
+        else if (a == "--target-lufs")
+        {
+            if (! next (value)) return false;
+            if (! parseDecimal (value, o.targetLufs) || o.targetLufs < -70.0 || o.targetLufs > 0.0)
+                return (error = "--target-lufs needs a loudness from -70 to 0 (LUFS)"), false;
+        }
+        else if (a == "--true-peak-ceiling")
+        {
+            if (! next (value)) return false;
+            if (! parseDecimal (value, o.ceiling) || o.ceiling < -60.0 || o.ceiling > 0.0)
+                return (error = "--true-peak-ceiling needs a level from -60 to 0 (dBTP)"), false;
+            o.ceilingGiven = true;
+        }
         else if (a == "--force") o.force = true;
         else if (a == "--float") o.floatOutput = true;
+        else if (a == "--float64") o.float64Output = true;
         else if (a == "--no-latency-compensation") o.compensate = false;
         else if (a == "--quiet" || a == "-q") o.quiet = true;
         else if (a == "--list-params") o.listParams = true;
@@ -122,14 +184,19 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     if (o.listParams || o.help)
         return true;
 
+    if (o.floatOutput && o.float64Output)
+        return (error = "--float and --float64 exclude each other"), false;
+    if (o.ceilingGiven && ! std::isfinite (o.targetLufs))
+        return (error = "--true-peak-ceiling goes with --target-lufs"), false;
+
     if (o.outDir != juce::File())
     {
         if (o.positional.isEmpty())
             return (error = "--out-dir needs at least one INPUT"), false;
         if (o.plot != juce::File())
             return (error = "--plot draws a single render, not one with --out-dir"), false;
-        if (o.floatOutput && o.format.isNotEmpty() && o.format != ".wav")
-            return (error = "--float needs --format wav"), false;
+        if ((o.floatOutput || o.float64Output) && o.format.isNotEmpty() && o.format != ".wav")
+            return (error = juce::String (o.float64Output ? "--float64" : "--float") + " needs --format wav"), false;
         return true;
     }
 
@@ -249,15 +316,51 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         }
     };
 
+    // Everything given on the command line is checked before anything is written.
+    if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
+        return fail (runFailure, error);
+    if (! checkAssignments (o.assignments, processor, error))
+        return fail (usageError, error);
+
+    RenderOptions options;
+    options.blockSize = o.block;
+    options.compensateLatency = o.compensate;
+    options.targetLoudness = o.targetLufs;
+    options.truePeakCeiling = o.ceiling;
+
+    for (const auto& [time, assignment] : o.automationPoints)
+    {
+        AutomationPoint point;
+        if (! AutomationPoint::parse (time, assignment, false, processor, point, error))
+            return fail (usageError, "--at " + time + " " + assignment + ": " + error);
+        point.origin = "--at " + time;
+        options.automation.push_back (point);
+    }
+    for (const auto& file : o.automationFiles)
+        if (! loadAutomationFile (file, processor, options.automation, error))
+            return fail (usageError, error);
+
+    const bool jsonToOutput = o.json == "-";
+    const bool quiet = o.quiet || jsonToOutput; // standard output holds the JSON alone
+    if (o.json.isNotEmpty() && ! jsonToOutput && ! fileFromArgument (o.json).getParentDirectory().isDirectory())
+        return fail (runFailure, "summary folder does not exist: " + fileFromArgument (o.json).getParentDirectory().getFullPathName());
+
+    configure (processor);
+    const auto settingsReport = RenderJson::settings (processor, o.preset, options);
+    auto writeReport = [&] (const juce::Array<juce::var>& files) {
+        juce::String problem;
+        if (o.json.isEmpty() || RenderJson::write (RenderJson::document (settingsReport, files), o.json, out, problem))
+            return true;
+        err << "tarvo2-render: " << problem << "\n";
+        return false;
+    };
+
     if (o.outDir != juce::File())
     {
-        if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
-            return fail (runFailure, error);
-        if (! checkAssignments (o.assignments, processor, error))
-            return fail (usageError, error);
         if (! o.outDir.isDirectory() && ! o.outDir.createDirectory())
             return fail (runFailure, "cannot create the output folder " + o.outDir.getFullPathName());
 
+        juce::Array<juce::var> files;
         BatchSettings batch;
         for (const auto& path : o.positional)
             batch.inputs.add (fileFromArgument (path));
@@ -265,20 +368,22 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         batch.outputExtension = o.format;
         batch.jobs = o.jobs;
         batch.replaceExisting = o.force;
-        batch.floatSamples = o.floatOutput;
-        batch.quiet = o.quiet;
-        batch.options.blockSize = o.block;
-        batch.options.compensateLatency = o.compensate;
+        batch.samples = o.samples();
+        batch.quiet = quiet;
+        batch.options = options;
         batch.configure = configure;
-        return runBatchRender (batch, out, err, interactive);
+        batch.report = &files;
+        const int code = runBatchRender (batch, out, err, interactive);
+        return writeReport (files) ? code : runFailure;
     }
 
     const bool demo = o.positional.size() == 1;
     const auto outputFile = fileFromArgument (o.positional[o.positional.size() - 1]);
     const auto inputFile = demo ? juce::File() : fileFromArgument (o.positional[0]);
+    const auto inputName = demo ? juce::String ("built-in demo") : inputFile.getFullPathName();
 
     OutputFormat format;
-    if (! OutputFormat::forFile (outputFile, o.floatOutput, format, error))
+    if (! OutputFormat::forFile (outputFile, o.samples(), format, error))
         return fail (usageError, error);
 
     if (! outputFile.getParentDirectory().isDirectory())
@@ -288,49 +393,49 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     if (o.plot != juce::File() && ! o.plot.getParentDirectory().isDirectory())
         return fail (runFailure, "plot folder does not exist: " + o.plot.getParentDirectory().getFullPathName());
 
-    // Preset first, then every --set on top of it.
-    if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
-        return fail (runFailure, error);
-    if (! checkAssignments (o.assignments, processor, error))
-        return fail (usageError, error);
-    configure (processor);
+    // A file that fails is named in the summary too.
+    auto fileFailure = [&] (const juce::String& message) {
+        writeReport ({ RenderJson::file (inputName, outputFile, 0.0, 0, nullptr, message, 0.0) });
+        return fail (runFailure, message);
+    };
 
     RenderInput input;
     juce::AudioBuffer<float> demoSignal;
-    std::unique_ptr<SampleSource> source;
+    std::unique_ptr<BufferSource> demoSource;
+    SampleSource* source = nullptr;
     int channels = 2;
     double rate = demoRate;
 
     if (demo)
     {
         demoSignal = makeDemoSignal (demoRate);
-        source = std::make_unique<BufferSource> (demoSignal);
+        demoSource = std::make_unique<BufferSource> (demoSignal);
+        source = demoSource.get();
     }
     else
     {
         if (! input.open (inputFile, error))
-            return fail (runFailure, error);
+            return fileFailure (error);
         channels = input.channels;
         rate = input.sampleRate;
-        source = std::make_unique<ReaderSource> (*input.reader);
+        source = input.source.get();
     }
 
     RenderStats stats;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     {
-        ProgressBar bar (err, interactive && ! o.quiet && source->length() > (juce::int64) (5.0 * rate));
-        RenderOptions options;
-        options.blockSize = o.block;
-        options.compensateLatency = o.compensate;
+        ProgressBar bar (err, interactive && ! quiet && source->length() > (juce::int64) (5.0 * rate));
         options.keepTrace = o.plot != juce::File();
         options.progress = [&bar] (double f) { bar.update (f); };
 
         if (! renderToFile (processor, *source, channels, rate, outputFile, format, true, options, stats, error))
-            return fail (runFailure, error);
+            return fileFailure (error);
     }
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     // Integer samples stop at full scale: say so, since the file no longer holds what the
     // plug-in played (the render itself succeeded).
-    if (format.bitsPerSample() < 32 && stats.outputPeak > 1.0f)
+    if (! format.floatSamples() && stats.outputPeak > 1.0f)
         err << "tarvo2-render: warning: " << outputFile.getFullPathName() << " clips: the output peaks at +"
             << decibels (stats.outputPeak) << ", above full scale (use --float, or lower Output Gain)\n";
 
@@ -345,7 +450,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             return fail (runFailure, "cannot write the plot " + o.plot.getFullPathName());
     }
 
-    if (! o.quiet)
+    if (! quiet)
     {
         out << (demo ? juce::String ("built-in demo") : inputFile.getFileName()) << " -> " << outputFile.getFileName()
             << "  (" << juce::String (rate, 0) << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
@@ -360,9 +465,23 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << juce::String (stats.deepestFetReduction, 1) << " dB   total " << juce::String (stats.deepestTotalReduction, 1) << " dB\n"
             << "  latency " << stats.latencySamples << " samples"
             << (stats.latencyCompensated ? " (compensated)" : " (not compensated)") << "\n";
+        if (const auto& m = stats.loudnessMatch; m.applied)
+        {
+            out << "  loudness target " << juce::String (m.target, 1) << " LUFS, true-peak ceiling " << juce::String (m.ceiling, 1) << " dBTP: ";
+            if (m.silent)
+                out << "no loudness to match, gain 0.0 dB\n";
+            else
+                out << "gain " << juce::String (m.gainDb, 1) << " dB"
+                    << (m.limitedByCeiling ? " (held back by the ceiling from " + juce::String (m.wantedGainDb, 1) + " dB)" : juce::String()) << "\n";
+        }
+        if (! options.automation.empty())
+            out << "  automation " << (int) options.automation.size() << (options.automation.size() == 1 ? " point" : " points") << "\n";
         if (o.plot != juce::File())
             out << "  plot    " << o.plot.getFullPathName() << "\n";
     }
+
+    if (! writeReport ({ RenderJson::file (inputName, outputFile, rate, channels, &stats, {}, seconds) }))
+        return runFailure;
 
     return 0;
 }

@@ -1,0 +1,168 @@
+#include "SoundFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+juce::String formatName (int format, int mask)
+{
+    SF_FORMAT_INFO described {};
+    described.format = format & mask;
+    if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &described, sizeof (described)) == 0 && described.name != nullptr)
+        return juce::String (described.name);
+    return juce::String::toHexString (format & mask);
+}
+} // namespace
+
+std::unique_ptr<SoundFileSource> SoundFileSource::open (const juce::File& file, juce::String& error)
+{
+    std::unique_ptr<SoundFileSource> source (new SoundFileSource());
+    source->file = file;
+    source->handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &source->info);
+
+    if (source->handle == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName() + ": not a readable audio file (" + juce::String (sf_strerror (nullptr)).trim() + ")";
+        return nullptr;
+    }
+
+    if (source->info.frames < 0 || source->info.frames == SF_COUNT_MAX)
+    {
+        error = "cannot read " + file.getFullPathName() + ": its length is unknown";
+        return nullptr;
+    }
+
+    // Float files are read as they are, whatever their level; integer ones scaled to +-1.
+    sf_command (source->handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    return source;
+}
+
+SoundFileSource::~SoundFileSource()
+{
+    if (handle != nullptr)
+        sf_close (handle);
+}
+
+juce::String SoundFileSource::typeName() const
+{
+    return formatName (info.format, SF_FORMAT_TYPEMASK) + ", " + formatName (info.format, SF_FORMAT_SUBMASK);
+}
+
+bool SoundFileSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
+{
+    buffer.clear();
+    const auto available = std::max<juce::int64> (0, length() - position);
+    const int n = (int) std::min<juce::int64> (buffer.getNumSamples(), available);
+    if (n <= 0)
+        return true;
+
+    if (position != nextFrame && sf_seek (handle, (sf_count_t) position, SEEK_SET) != (sf_count_t) position)
+        return (problem = "cannot read " + file.getFullPathName() + ": cannot seek to sample " + juce::String (position)), false;
+
+    const int fileChannels = info.channels;
+    interleaved.resize ((size_t) n * (size_t) fileChannels);
+    const auto got = (int) sf_readf_float (handle, interleaved.data(), (sf_count_t) n);
+    nextFrame = position + juce::jmax (0, got);
+
+    if (got != n)
+    {
+        const juce::String reason (sf_strerror (handle));
+        problem = "cannot read " + file.getFullPathName() + ": it ends after " + juce::String (position + juce::jmax (0, got)) + " of " + juce::String (length()) + " samples"
+                  + (sf_error (handle) != SF_ERR_NO_ERROR ? " (" + reason.trim() + ")" : juce::String());
+        return false;
+    }
+
+    for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), fileChannels); ++ch)
+    {
+        auto* y = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            y[i] = interleaved[(size_t) (i * fileChannels + ch)];
+    }
+
+    return true;
+}
+
+std::unique_ptr<SoundFileSink> SoundFileSink::create (const juce::File& file, int format, double sampleRate, int numChannels,
+                                                      juce::String& error)
+{
+    SF_INFO info {};
+    info.samplerate = juce::roundToInt (sampleRate);
+    info.channels = numChannels;
+    info.format = format;
+
+    if (! sf_format_check (&info))
+    {
+        error = "cannot write " + formatName (format, SF_FORMAT_TYPEMASK) + " (" + formatName (format, SF_FORMAT_SUBMASK)
+                + ") at " + juce::String (info.samplerate) + " Hz, " + juce::String (numChannels) + " channels";
+        return nullptr;
+    }
+
+    std::unique_ptr<SoundFileSink> sink (new SoundFileSink());
+    sink->channels = numChannels;
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    sink->integerBits = encoding == SF_FORMAT_PCM_16 ? 16 : encoding == SF_FORMAT_PCM_24 ? 24
+                                                        : encoding == SF_FORMAT_PCM_32   ? 32
+                                                                                         : 0;
+    sink->handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+
+    if (sink->handle == nullptr)
+    {
+        error = "cannot write " + file.getFullPathName() + " (" + juce::String (sf_strerror (nullptr)).trim() + ")";
+        return nullptr;
+    }
+
+    sf_command (sink->handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    sf_command (sink->handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return sink;
+}
+
+SoundFileSink::~SoundFileSink()
+{
+    close();
+}
+
+bool SoundFileSink::write (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (handle == nullptr || ! ok)
+        return false;
+
+    interleaved.resize ((size_t) numSamples * (size_t) channels);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+        for (int i = 0; i < numSamples; ++i)
+            interleaved[(size_t) (i * channels + ch)] = x[i];
+    }
+
+    if (integerBits > 0)
+    {
+        // Integers are handed over left-aligned in 32 bits, which libsndfile shifts exactly.
+        const double scale = std::ldexp (1.0, integerBits - 1);
+        const int shift = 32 - integerBits;
+        integers.resize (interleaved.size());
+        for (size_t i = 0; i < interleaved.size(); ++i)
+        {
+            const auto step = std::clamp (std::nearbyint ((double) interleaved[i] * scale), -scale, scale - 1.0);
+            integers[i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
+        }
+        ok = sf_writef_int (handle, integers.data(), (sf_count_t) numSamples) == (sf_count_t) numSamples;
+    }
+    else
+    {
+        ok = sf_writef_float (handle, interleaved.data(), (sf_count_t) numSamples) == (sf_count_t) numSamples;
+    }
+    if (! ok)
+        problem = juce::String (sf_strerror (handle)).trim();
+    return ok;
+}
+
+bool SoundFileSink::close()
+{
+    if (handle != nullptr)
+    {
+        ok = (sf_close (handle) == 0) && ok;
+        handle = nullptr;
+    }
+    return ok;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "OfflineRender.h"
+
+#include <sndfile.h>
+
+#include <memory>
+#include <vector>
+
+/** An audio file read through libsndfile: every container and encoding it knows (WAV with any
+    integer or float samples, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3 ...), delivered
+    as float samples in blocks, so memory does not grow with the file's length. */
+class SoundFileSource : public SampleSource
+{
+public:
+    /** Opens `file`; on failure returns nullptr and says why in one line. */
+    static std::unique_ptr<SoundFileSource> open (const juce::File& file, juce::String& error);
+    ~SoundFileSource() override;
+
+    juce::int64 length() const override { return (juce::int64) info.frames; }
+    bool read (juce::AudioBuffer<float>& buffer, juce::int64 position) override;
+
+    int channels() const { return info.channels; }
+    double sampleRate() const { return (double) info.samplerate; }
+    int format() const { return info.format; } // libsndfile's SF_FORMAT_* container | encoding
+    /** "FLAC, 24-bit integer", as libsndfile names the container and the encoding. */
+    juce::String typeName() const;
+
+private:
+    SoundFileSource() = default;
+
+    juce::File file;
+    SNDFILE* handle = nullptr;
+    SF_INFO info {};
+    juce::int64 nextFrame = 0;
+    std::vector<float> interleaved;
+};
+
+/** An audio file written through libsndfile from float samples. Integer encodings get each
+    sample rounded to the nearest step and clipped at full scale here (libsndfile's own
+    conversion rounds 24-bit samples down, and wraps a sample above full scale around). */
+class SoundFileSink : public SampleSink
+{
+public:
+    /** Creates `file` as `format` (libsndfile's SF_FORMAT_* container | encoding). On failure
+        returns nullptr and says why in one line. */
+    static std::unique_ptr<SoundFileSink> create (const juce::File& file, int format, double sampleRate, int numChannels,
+                                                  juce::String& error);
+    ~SoundFileSink() override;
+
+    bool write (const juce::AudioBuffer<float>& buffer, int numSamples) override;
+
+    /** Finishes the header and closes the file; false if anything written so far failed. */
+    bool close();
+
+private:
+    SoundFileSink() = default;
+
+    SNDFILE* handle = nullptr;
+    int channels = 0;
+    int integerBits = 0; // 16, 24 or 32 for integer encodings; 0 for float ones
+    bool ok = true;
+    std::vector<float> interleaved;
+    std::vector<int> integers;
+};
