@@ -20,6 +20,7 @@
     parameter state, or a restored state), and stops once the audio thread has switched and
     its report has been passed on. An idle instance wakes nobody. */
 class LatencyReport : private juce::Timer,
+                      private juce::AsyncUpdater,
                       private juce::ValueTree::Listener,
                       private juce::AudioProcessorValueTreeState::Listener
 {
@@ -28,6 +29,7 @@ public:
 
     ~LatencyReport() override
     {
+        cancelPendingUpdate();
         stopTimer();
         if (parameters != nullptr)
         {
@@ -83,13 +85,26 @@ private:
             wake();
     }
 
+    /** The tree changes on the message thread (the parameter state mirrors values there) or
+        on a thread where a host restores state, never on the audio thread; from elsewhere
+        the message thread is asked to wake the timer. */
+    void wakeFromTreeChange()
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            wake();
+        else
+            triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override { wake(); }
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
     {
         if (tree.getProperty ("id").toString() == Params::oversampling)
-            wake();
+            wakeFromTreeChange();
     }
 
-    void valueTreeRedirected (juce::ValueTree&) override { wake(); }
+    void valueTreeRedirected (juce::ValueTree&) override { wakeFromTreeChange(); }
 
     void timerCallback() override
     {

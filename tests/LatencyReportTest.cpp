@@ -53,6 +53,15 @@ TEST (LatencyReport, TicksOnlyWhileAnOversamplingChangeIsOnItsWay)
               p.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
           },
           3 },
+        { "a state restored on the host's own thread",
+          [] (ProcessorUnderTest& p) {
+              GuipluginAudioProcessor other (GuipluginAudioProcessor::Presets::none);
+              testutil::setReal (other, Params::oversampling, 2.0f);
+              juce::MemoryBlock state;
+              other.getStateInformation (state);
+              std::thread ([&] { p.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); }).join();
+          },
+          4 },
     };
 
     for (const auto& c : changes)
