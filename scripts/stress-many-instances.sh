@@ -24,6 +24,20 @@ run() {   # asan|tsan
     echo "== $1: $seconds s"
     start=$SECONDS
     "$root/scripts/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds "$seconds"
+    if [ "$1" = asan ]; then
+        # The suppressions must not hide a leak of ours: one made on purpose is reported.
+        local out
+        out="$(mktemp)"
+        if "$root/scripts/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds 1 --instances 4 \
+            --leak-on-purpose yes > "$out" 2>&1 || ! grep -q "leakOnPurpose" "$out"; then
+            cat "$out" >&2
+            rm -f "$out"
+            echo "== asan: a leak made on purpose went unreported" >&2
+            exit 1
+        fi
+        rm -f "$out"
+        echo "== asan: a leak made on purpose is reported"
+    fi
     echo "== $1: passed, $((SECONDS - start)) s in all"
 }
 

@@ -42,6 +42,7 @@ struct Options
     double seconds = 60.0;
     int instances = 64;
     unsigned seed = 1;
+    bool leakOnPurpose = false;
 };
 
 /** Failed checks, from any thread; the first few are printed. */
@@ -589,6 +590,8 @@ bool parse (int argc, char** argv, Options& options)
             options.instances = value.getIntValue();
         else if (name == "--seed")
             options.seed = (unsigned) value.getLargeIntValue();
+        else if (name == "--leak-on-purpose")
+            options.leakOnPurpose = value == "yes";
         else
             return false;
     }
@@ -673,6 +676,14 @@ int run (const Options& options)
     std::printf ("%s\n", failed == 0 ? "no failed check" : "FAILED");
     return failed == 0 ? 0 : 1;
 }
+/** Drops a block of ours, so the script can see that LeakSanitizer still reports our leaks
+    with the X libraries' leftovers left out. */
+void leakOnPurpose()
+{
+    char* volatile block = new char[64];
+    block[0] = 1;
+    block = nullptr;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -680,7 +691,7 @@ int main (int argc, char** argv)
     Options options;
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: tarvo2_many_instances [--seconds S] [--instances N] [--seed K]\n");
+        std::fprintf (stderr, "usage: tarvo2_many_instances [--seconds S] [--instances N] [--seed K] [--leak-on-purpose yes]\n");
         return 2;
     }
 
@@ -701,6 +712,8 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = run (options);
     }
+    if (options.leakOnPurpose)
+        leakOnPurpose();
 
     home.deleteRecursively();
     return result;
