@@ -103,7 +103,12 @@ std::optional<double> parseTypedValue (const ParameterRow& row, const juce::Stri
     if (typed.length() > longestText)
         return std::nullopt;
 
-    Reader r { typed.trim().replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-") }; // U+2212 minus sign
+    // Text pasted from the clipboard can hold UTF-8 that JUCE takes in but copies with the wrong
+    // length (overlong forms, such as C1 91 for "Q"), writing past the copy's end. Decoded and
+    // encoded again, each character has its one proper form before any copy is made.
+    const juce::String text (typed.toUTF32());
+
+    Reader r { text.trim().replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-") }; // U+2212 minus sign
 
     // The face's own value text starts with the name ("Input Gain +3.5 dB").
     if (r.take (row.name))
