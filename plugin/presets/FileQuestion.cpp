@@ -32,15 +32,33 @@ juce::TextEditor* nameFieldIn (juce::Component& c)
 }
 
 /** JUCE's own save dialog (where no zenity or kdialog runs one) opens with its file-name
-    field unfocused: typing went nowhere until it was clicked. */
-void giveTheNameFieldTheKeyboard (KeyboardHandover& handover)
+    field unfocused: typing went nowhere until it was clicked. This looks for the field until
+    the dialog shows (a few seconds at most, for a busy machine) and hands it the keyboard. */
+class NameFieldFocus : private juce::Timer
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* window = desktop.getComponent (i))
-            if (auto* field = nameFieldIn (*window))
-                return handover.giveKeyboardTo (*field);
-}
+public:
+    NameFieldFocus() { startTimer (20); }
+    ~NameFieldFocus() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i))
+                if (auto* field = nameFieldIn (*window); field != nullptr && field->isShowing())
+                {
+                    stopTimer();
+                    return handover.giveKeyboardTo (*field);
+                }
+
+        if (++tries > 250)
+            stopTimer();
+    }
+
+    KeyboardHandover handover;
+    int tries = 0;
+};
 
 void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
 {
@@ -56,23 +74,19 @@ void askWithFileChooser (const FileQuestion& question, FileAnswer answer)
                                                                 : Browser::openMode | Browser::canSelectFiles;
 
     // Lives as long as the dialog: the answer lets go of it.
-    auto handover = std::make_shared<KeyboardHandover>();
+    std::shared_ptr<NameFieldFocus> focus;
+    if (question.kind == FileQuestion::Kind::save)
+        focus = std::make_shared<NameFieldFocus>();
 
-    chooser->launchAsync (flags, [chooser, answer, workingDirectory, handover] (const juce::FileChooser& finished) mutable {
+    chooser->launchAsync (flags, [chooser, answer, workingDirectory, focus] (const juce::FileChooser& finished) mutable {
         workingDirectory.setAsCurrentWorkingDirectory();
-        handover.reset();
+        focus.reset();
         const auto result = finished.getResult();
 
         // The chooser is still on the call stack: let it go once this message is done.
         juce::MessageManager::callAsync ([done = std::move (chooser)] {});
         answer (result);
     });
-
-    if (question.kind == FileQuestion::Kind::save)
-        juce::MessageManager::callAsync ([weak = std::weak_ptr<KeyboardHandover> (handover)] {
-            if (auto h = weak.lock())
-                giveTheNameFieldTheKeyboard (*h);
-        });
 }
 } // namespace
 

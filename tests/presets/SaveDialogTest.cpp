@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 juce::TextEditor* focusedField (juce::Component& c)
@@ -17,14 +19,15 @@ juce::TextEditor* focusedField (juce::Component& c)
     return nullptr;
 }
 
-template <typename Type>
-Type* onDesktop()
+/** The dialogs on the desktop, newest first (one closed by a test before may still be there). */
+std::vector<juce::FileChooserDialogBox*> dialogsOnDesktop()
 {
+    std::vector<juce::FileChooserDialogBox*> found;
     auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = dynamic_cast<Type*> (desktop.getComponent (i)))
-            return c;
-    return nullptr;
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            found.push_back (c);
+    return found;
 }
 } // namespace
 
@@ -41,16 +44,23 @@ TEST (SaveDialog, OnScreenTheNameFieldHasTheKeyboardWhenItOpens)
                          [&answered] (const juce::File&) { answered = true; });
 
     juce::TextEditor* field = nullptr;
+    juce::FileChooserDialogBox* ours = nullptr;
     EXPECT_TRUE (testutil::waitFor ([&] {
-        auto* dialog = onDesktop<juce::FileChooserDialogBox>();
-        field = dialog != nullptr ? focusedField (*dialog) : nullptr;
-        return field != nullptr;
+        for (auto* dialog : dialogsOnDesktop())
+            if ((field = focusedField (*dialog)) != nullptr)
+            {
+                ours = dialog;
+                return true;
+            }
+        return false;
     }));
     if (field != nullptr)
         EXPECT_EQ (field->getText(), "New Preset.rcp");
 
-    if (auto* dialog = onDesktop<juce::FileChooserDialogBox>())
-        dialog->exitModalState (0);
+    if (ours == nullptr && ! dialogsOnDesktop().empty())
+        ours = dialogsOnDesktop().front();
+    if (ours != nullptr)
+        ours->exitModalState (0);
     EXPECT_TRUE (testutil::waitFor ([&] { return answered; }));
     folder.deleteRecursively();
 }
