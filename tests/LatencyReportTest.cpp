@@ -21,6 +21,20 @@ void processOnAudioThread (ProcessorUnderTest& e)
     });
     audio.join();
 }
+/** Restores a saved state whose "os" choice is `oversampling`, on this thread or, as some
+    hosts do, on a thread of the host's own. */
+void restore (ProcessorUnderTest& p, float oversampling, bool onAnotherThread)
+{
+    GuipluginAudioProcessor other (GuipluginAudioProcessor::Presets::none);
+    testutil::setReal (other, Params::oversampling, oversampling);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    const auto apply = [&] { p.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); };
+    if (onAnotherThread)
+        std::thread (apply).join();
+    else
+        apply();
+}
 } // namespace
 
 TEST (LatencyReport, TicksOnlyWhileAnOversamplingChangeIsOnItsWay)
@@ -44,24 +58,8 @@ TEST (LatencyReport, TicksOnlyWhileAnOversamplingChangeIsOnItsWay)
     };
     const Change changes[] = {
         { "set on the message thread", [] (ProcessorUnderTest& p) { p.set (Params::oversampling, 3.0f); }, 4 },
-        { "a restored state",
-          [] (ProcessorUnderTest& p) {
-              GuipluginAudioProcessor other (GuipluginAudioProcessor::Presets::none);
-              testutil::setReal (other, Params::oversampling, 1.0f);
-              juce::MemoryBlock state;
-              other.getStateInformation (state);
-              p.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-          },
-          3 },
-        { "a state restored on the host's own thread",
-          [] (ProcessorUnderTest& p) {
-              GuipluginAudioProcessor other (GuipluginAudioProcessor::Presets::none);
-              testutil::setReal (other, Params::oversampling, 2.0f);
-              juce::MemoryBlock state;
-              other.getStateInformation (state);
-              std::thread ([&] { p.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); }).join();
-          },
-          4 },
+        { "a restored state", [] (ProcessorUnderTest& p) { restore (p, 1.0f, false); }, 3 },
+        { "a state restored on the host's own thread", [] (ProcessorUnderTest& p) { restore (p, 2.0f, true); }, 4 },
     };
 
     for (const auto& c : changes)

@@ -57,16 +57,23 @@ void runBlocks (benchmark::State& state, Process&& process)
     reportRealTime (state);
 }
 
-void ProcessBlock (benchmark::State& state)
+/** The settings every processor here is measured with: the "os" choice, some compression
+    and Heat on; prepared at 48 kHz for the benchmark's blocks. */
+void prepareAsMeasured (GuipluginAudioProcessor& p, int oversampling)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    GuipluginAudioProcessor p;
     auto* os = p.parameters->getParameter (Params::oversampling);
-    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
+    os->setValueNotifyingHost (os->convertTo0to1 ((float) oversampling));
     p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);  // some compression
     p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f); // Heat on
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
+}
+
+void ProcessBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    GuipluginAudioProcessor p;
+    prepareAsMeasured (p, (int) state.range (0));
     juce::MidiBuffer midi;
 
     runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); });
@@ -78,12 +85,7 @@ void ProcessGliding (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     GuipluginAudioProcessor p (GuipluginAudioProcessor::Presets::none);
-    auto* os = p.parameters->getParameter (Params::oversampling);
-    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
-    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);
-    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
+    prepareAsMeasured (p, (int) state.range (0));
     juce::MidiBuffer midi;
     int step = 0;
 
@@ -100,12 +102,7 @@ void ProcessSilence (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     GuipluginAudioProcessor p (GuipluginAudioProcessor::Presets::none);
-    auto* os = p.parameters->getParameter (Params::oversampling);
-    os->setValueNotifyingHost (os->convertTo0to1 ((float) state.range (0)));
-    p.parameters->getParameter (Params::pop)->setValueNotifyingHost (0.6f);
-    p.parameters->getParameter (Params::heat)->setValueNotifyingHost (0.4f);
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.prepareToPlay (rate, block);
+    prepareAsMeasured (p, (int) state.range (0));
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer (2, block);
 
