@@ -115,8 +115,13 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         if (! fade.isAt (heard))
             length = juce::jmin (length, fade.samplesToGo (heard), passedThrough.getNumSamples());
 
-        juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        engineRan = renderSegment (segment, settings, heard) || engineRan;
+        if (length == numSamples)
+            engineRan = renderSegment (buffer, settings, heard); // the whole block goes one way
+        else
+        {
+            juce::AudioBuffer<float> segment (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            engineRan = renderSegment (segment, settings, heard) || engineRan;
+        }
         start += length;
         if (fade.isHeard())
             passed = PassedThrough::silence; // until the engine is faded out again
@@ -147,12 +152,11 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
 
     if (fade.isSilent() && ! heard)
     {
+        // (Never silence here: "os" switches at once where the engine is silent.)
         if (passed == PassedThrough::delayedInput)
             bypassDelay.process (x, engine.latencySamples());
         else
             bypassDelay.remember (x);
-        if (passed == PassedThrough::silence)
-            x.clear(); // not reached: "os" switches at once where the engine is silent
         return false;
     }
 

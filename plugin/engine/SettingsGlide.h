@@ -18,7 +18,7 @@ class SettingsGlide
 {
 public:
     /** How long a glide takes, and how long each of its pieces is (the coefficients' steps
-        are small enough to ring below -60 dBFS above 5 kHz at 44.1 to 384 kHz). */
+        are small enough to ring below -60 dBFS above 5 kHz, measured at 44.1 to 192 kHz). */
     static constexpr double glideSeconds = 0.02;
     static constexpr double pieceSeconds = 0.0001;
 

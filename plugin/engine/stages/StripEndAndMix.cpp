@@ -33,8 +33,8 @@ void withGains (int form, const MixGains& g, F&& f) noexcept
 double airzShelfCorner (float airz, double stripRate) noexcept
 {
     // 12 kHz and up lies beyond the Nyquist frequency of strip rates below 24 kHz (a host at
-    // 8 to 22.05 kHz without oversampling, or 11.025 kHz at 2x), where the design would put
-    // a pole outside the unit circle. There the corner is held at 0.4 of the rate, so the
+    // 8 to 22.05 kHz without oversampling, or 11.025 kHz at 2x), where the bilinear transform
+    // would put a pole outside the unit circle. There the corner is held at 0.4 of the rate, so the
     // shelf still lifts the top of the band; from 32 kHz up every corner fits and is kept.
     return juce::jmin (static_cast<double> (10.0f * airz + 12000.0f), 0.4 * stripRate);
 }
