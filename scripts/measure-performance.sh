@@ -95,6 +95,10 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
     echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu (load average"
     echo "$(cut -d ' ' -f 1-3 /proc/loadavg | sed 's/ /, /g') when it ended), a Release build of commit \`$commit\`,"
     echo "by \`scripts/measure-performance.sh\`."
+    if awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" 'BEGIN { exit ! (load > cores) }'; then
+        echo "The machine was busy (more runnable work than cores), so the timed figures are low and"
+        echo "noisy; the sizes and checksums do not depend on it."
+    fi
     echo
     echo "**Sizes.** Bytes, as built and as shipped: \`cmake --install --strip\` and the package strip"
     echo "every binary."
