@@ -138,13 +138,15 @@ bool SoundFileSink::write (const juce::AudioBuffer<float>& buffer, int numSample
     if (integerBits > 0)
     {
         // Integers are handed over left-aligned in 32 bits, which libsndfile shifts exactly.
-        const double scale = std::ldexp (1.0, integerBits - 1);
+        // Rounded to the nearest step, ties to even, by adding and taking away 1.5 * 2^52 (as
+        // nearbyint does in the default rounding mode, in a form that vectorises).
+        const double scale = std::ldexp (1.0, integerBits - 1), rounding = 6755399441055744.0;
         const int shift = 32 - integerBits;
         integers.resize (interleaved.size());
         for (size_t i = 0; i < interleaved.size(); ++i)
         {
-            const auto step = std::clamp (std::nearbyint ((double) interleaved[i] * scale), -scale, scale - 1.0);
-            integers[i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
+            const auto step = std::clamp ((double) interleaved[i] * scale + rounding - rounding, -scale, scale - 1.0);
+            integers[i] = (int) step * (1 << shift); // within 32 bits: at most 2^(integerBits - 1) steps of 2^shift
         }
         ok = sf_writef_int (handle, integers.data(), (sf_count_t) numSamples) == (sf_count_t) numSamples;
     }
