@@ -21,48 +21,59 @@ using Four = double __attribute__ ((vector_size (32)));
     std::copy (in + n, in + n + 4, in);
 }
 
-/** The a part over w[from, from + n) of each channel: its outputs' summed squares. Four
+/** The a part over w[from, from + n) of each channel: its outputs' summed squares. Eight
     outputs at a time from the four before them, so the only wait between groups is one
-    multiply and two adds; the channels side by side. */
+    multiply and three adds; the channels side by side. */
 template <size_t numChannels>
 [[gnu::always_inline]] inline double recursion (const KWeightedEnergy::Coefficients& k, KWeightedEnergy::Channel* ch, int from, int n)
 {
-    Four p[4], q[4];
-    for (int m = 0; m < 4; ++m)
+    using Index = long long __attribute__ ((vector_size (4 * sizeof (long long))));
+    Four p[2][4], q[2][8];
+    for (int half = 0; half < 2; ++half)
         for (int i = 0; i < 4; ++i)
-            p[m][i] = k.stateGain[i][m], q[m][i] = k.inputGain[i][m];
+        {
+            for (int m = 0; m < 4; ++m)
+                p[half][m][i] = k.stateGain[4 * half + i][m];
+            for (int j = 0; j < 8; ++j)
+                q[half][j][i] = k.inputGain[4 * half + i][j];
+        }
 
-    double total = 0.0;
-    Four squares[numChannels] {};
-    double y[numChannels][4];
+    Four squares[numChannels] {}, last[numChannels]; // last: the latest four outputs, the newest in lane 3
     const double* w[numChannels];
     for (size_t c = 0; c < numChannels; ++c)
     {
-        std::copy (ch[c].y, ch[c].y + 4, y[c]);
+        last[c] = Four { ch[c].y[3], ch[c].y[2], ch[c].y[1], ch[c].y[0] };
         w[c] = ch[c].w.data() + from;
     }
 
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8)
         for (size_t c = 0; c < numChannels; ++c)
         {
             const double* in = w[c] + i;
-            const Four fromInput = (q[0] * in[0] + q[1] * in[1]) + (q[2] * in[2] + q[3] * in[3]);
-            const Four out = fromInput + ((p[0] * y[c][0] + p[1] * y[c][1]) + (p[2] * y[c][2] + p[3] * y[c][3]));
-            squares[c] += out * out;
-            y[c][0] = out[3], y[c][1] = out[2], y[c][2] = out[1], y[c][3] = out[0];
+            const Four s0 = __builtin_shuffle (last[c], Index { 3, 3, 3, 3 }), s1 = __builtin_shuffle (last[c], Index { 2, 2, 2, 2 }),
+                       s2 = __builtin_shuffle (last[c], Index { 1, 1, 1, 1 }), s3 = __builtin_shuffle (last[c], Index { 0, 0, 0, 0 });
+            const Four early = (q[0][0] * in[0] + q[0][1] * in[1]) + (q[0][2] * in[2] + q[0][3] * in[3]);
+            const Four late = ((q[1][0] * in[0] + q[1][1] * in[1]) + (q[1][2] * in[2] + q[1][3] * in[3]))
+                              + ((q[1][4] * in[4] + q[1][5] * in[5]) + (q[1][6] * in[6] + q[1][7] * in[7]));
+            const Four first = early + ((p[0][0] * s0 + p[0][1] * s1) + (p[0][2] * s2 + p[0][3] * s3));
+            const Four second = late + ((p[1][0] * s0 + p[1][1] * s1) + (p[1][2] * s2 + p[1][3] * s3));
+            squares[c] += first * first + second * second;
+            last[c] = second;
         }
 
+    double total = 0.0;
     for (size_t c = 0; c < numChannels; ++c)
     {
+        double y[4] = { last[c][3], last[c][2], last[c][1], last[c][0] };
         for (int j = i; j < n; ++j)
         {
-            const double out = w[c][j] - k.a[4] * y[c][3] - k.a[3] * y[c][2] - k.a[2] * y[c][1] - k.a[1] * y[c][0];
-            y[c][3] = y[c][2], y[c][2] = y[c][1], y[c][1] = y[c][0], y[c][0] = out;
+            const double out = w[c][j] - k.a[4] * y[3] - k.a[3] * y[2] - k.a[2] * y[1] - k.a[1] * y[0];
+            y[3] = y[2], y[2] = y[1], y[1] = y[0], y[0] = out;
             total += out * out;
         }
         total += (squares[c][0] + squares[c][1]) + (squares[c][2] + squares[c][3]);
-        std::copy (y[c], y[c] + 4, ch[c].y);
+        std::copy (y, y + 4, ch[c].y);
     }
     return total;
 }
@@ -130,9 +141,9 @@ KWeightedEnergy::KWeightedEnergy (int numChannels, double sampleRate)
             k.a[i + j] += sa[i] * pa[j];
         }
 
-    // Four steps of the recursion from each earlier output alone, and from each input alone.
-    const auto run = [this] (double (&y)[8], const double (&w)[4], int column, double (&gain)[4][4]) {
-        for (int i = 0; i < 4; ++i)
+    // Eight steps of the recursion from each earlier output alone, and from each input alone.
+    const auto run = [this] (double (&y)[12], const double (&w)[8], int column, double (&gain)[8][8]) {
+        for (int i = 0; i < 8; ++i)
         {
             y[4 + i] = w[i] - k.a[1] * y[3 + i] - k.a[2] * y[2 + i] - k.a[3] * y[1 + i] - k.a[4] * y[i];
             gain[i][column] = y[4 + i];
@@ -140,13 +151,13 @@ KWeightedEnergy::KWeightedEnergy (int numChannels, double sampleRate)
     };
     for (int m = 0; m < 4; ++m)
     {
-        double y[8] {}, none[4] {};
+        double y[12] {}, none[8] {};
         y[3 - m] = 1.0; // y[n - 1 - m]
         run (y, none, m, k.stateGain);
     }
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 8; ++j)
     {
-        double y[8] {}, w[4] {};
+        double y[12] {}, w[8] {};
         w[j] = 1.0;
         run (y, w, j, k.inputGain);
     }

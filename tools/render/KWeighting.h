@@ -19,13 +19,13 @@ public:
     int segmentLength() const { return segmentFrames; }
 
     /** The filter's coefficients, b[0..4] over a[0..4] (a[0] = 1), and the same recursion
-        four outputs at a time: outputs n to n + 3 are stateGain[m] (a column of four) times
-        y[n - 1 - m] summed over m, plus inputGain[j] times w[n + j], where w is the input after
-        the b part. */
+        eight outputs at a time: output n + i is the sum over m of stateGain[i][m] times
+        y[n - 1 - m], plus the sum over j of inputGain[i][j] times w[n + j], where w is the
+        input after the b part. */
     struct Coefficients
     {
         double b[5] {}, a[5] {};
-        double stateGain[4][4] {}, inputGain[4][4] {};
+        double stateGain[8][8] {}, inputGain[8][8] {}; // stateGain's columns 4 to 7 unused
     };
 
     struct Channel
