@@ -175,8 +175,9 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
         rendered = true;
     }
 
+    // The sink hands its last samples to libsndfile as it closes: a failed write may show only here.
     if (! sink->close() || ! format.holdsWholeFile (output.file(), stats.outputSamples))
-        return (error = "writing " + target.getFullPathName() + " failed"), false;
+        return failed (source, *sink);
 
     // Another render may have created the target meanwhile; it is not replaced either.
     if (alreadyThere())
