@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -39,10 +40,13 @@ using Half = float __attribute__ ((vector_size (half * sizeof (float))));
 }
 
 /** Interpolates the chunks of `window` that could hold a higher peak than `highest`; returns
-    the new highest. Output i of a phase covers window[i] to window[i + taps - 1]. */
-[[gnu::always_inline]] inline float interpolate (const TruePeakMeter::Filter& f, const float* window, const float* reach, int outputs, float highest)
+    the new highest. Output i of a phase covers window[i] to window[i + taps - 1]; each span of
+    input is loaded once for all `interpolated` phases. */
+template <int interpolated>
+[[gnu::always_inline]] inline float interpolatePhases (const TruePeakMeter::Filter& f, const float* window, const float* reach, int outputs, float highest)
 {
     const int taps = f.taps;
+    const float* h = f.coefficients.data();
     const Half lane { 0, 1, 2, 3, 4, 5, 6, 7 };
     for (int c = 0; c * chunk < outputs; ++c)
     {
@@ -52,28 +56,37 @@ using Half = float __attribute__ ((vector_size (half * sizeof (float))));
             continue;
 
         const float* in = window + c * chunk;
-        Half top {};
-        for (int phase = 1; phase < f.phases; ++phase)
+        Half low[(size_t) interpolated] {}, high[(size_t) interpolated] {};
+        for (int k = 0; k < taps; ++k)
         {
-            const float* h = f.coefficients.data() + (phase - 1) * taps;
-            Half low {}, high {};
-            for (int k = 0; k < taps; ++k)
+            const float* from = in + (taps - 1 - k); // the newest sample meets the first tap
+            const Half early = load (from), late = load (from + half);
+            for (int p = 0; p < interpolated; ++p)
             {
-                const float* from = in + (taps - 1 - k); // the newest sample meets the first tap
-                low += h[k] * load (from);
-                high += h[k] * load (from + half);
+                low[p] += h[p * taps + k] * early;
+                high[p] += h[p * taps + k] * late;
             }
-            // outputs past the block are not counted
-            const auto valid = (float) (outputs - c * chunk);
-            low = lane < valid ? (low < 0 ? -low : low) : Half {};
-            high = lane + half < valid ? (high < 0 ? -high : high) : Half {};
-            top = low > top ? low : top;
-            top = high > top ? high : top;
+        }
+
+        // outputs past the block are not counted
+        const auto valid = (float) (outputs - c * chunk);
+        Half top {};
+        for (int p = 0; p < interpolated; ++p)
+        {
+            const Half a = lane < valid ? (low[p] < 0 ? -low[p] : low[p]) : Half {};
+            const Half b = lane + half < valid ? (high[p] < 0 ? -high[p] : high[p]) : Half {};
+            top = a > top ? a : top;
+            top = b > top ? b : top;
         }
         for (int i = 0; i < half; ++i)
             highest = std::max (highest, top[i]);
     }
     return highest;
+}
+
+[[gnu::always_inline]] inline float interpolate (const TruePeakMeter::Filter& f, const float* window, const float* reach, int outputs, float highest)
+{
+    return f.phases == 4 ? interpolatePhases<3> (f, window, reach, outputs, highest) : interpolatePhases<1> (f, window, reach, outputs, highest);
 }
 
 struct Loops
