@@ -81,6 +81,14 @@ bool SoundFileSource::read (juce::AudioBuffer<float>& buffer, juce::int64 positi
 
     const int fileChannels = info.channels;
     const auto* from = interleaved.data() + (size_t) (position - cacheStart) * (size_t) fileChannels;
+    if (fileChannels == 2 && buffer.getNumChannels() == 2)
+    {
+        // the common case, in a form that vectorises
+        auto *left = buffer.getWritePointer (0), *right = buffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+            left[i] = from[2 * i], right[i] = from[2 * i + 1];
+        return true;
+    }
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), fileChannels); ++ch)
     {
         auto* y = buffer.getWritePointer (ch);
@@ -137,11 +145,22 @@ bool SoundFileSink::write (const juce::AudioBuffer<float>& buffer, int numSample
 
     const auto start = (size_t) pendingFrames * (size_t) channels, end = start + (size_t) numSamples * (size_t) channels;
     interleaved.resize (end);
-    for (int ch = 0; ch < channels; ++ch)
+    auto* to = interleaved.data() + start;
+    if (channels == 2 && buffer.getNumChannels() == 2)
     {
-        const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+        // the common case, in a form that vectorises
+        const auto *left = buffer.getReadPointer (0), *right = buffer.getReadPointer (1);
         for (int i = 0; i < numSamples; ++i)
-            interleaved[start + (size_t) (i * channels + ch)] = x[i];
+            to[2 * i] = left[i], to[2 * i + 1] = right[i];
+    }
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+            for (int i = 0; i < numSamples; ++i)
+                to[i * channels + ch] = x[i];
+        }
     }
 
     if (integerBits > 0)
