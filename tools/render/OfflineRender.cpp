@@ -1,5 +1,7 @@
 #include "OfflineRender.h"
 
+#include "BlockLevels.h"
+
 #include "PluginProcessor.h"
 #include "state/ParameterIds.h"
 
@@ -14,27 +16,6 @@ float RenderStats::outputRms() const
 {
     return outputSamples > 0 ? (float) std::sqrt (outputSumSquares / (double) outputSamples) : 0.0f;
 }
-
-namespace
-{
-/** Peak over all channels, and the sum of squares divided by the channel count. */
-void measure (const juce::AudioBuffer<float>& b, int start, int n, float& peak, double& sumSquares)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-    {
-        const auto* x = b.getReadPointer (ch, start);
-        double sum = 0.0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            peak = juce::jmax (peak, std::abs (x[i]));
-            sum += (double) x[i] * x[i];
-        }
-
-        sumSquares += sum / b.getNumChannels();
-    }
-}
-} // namespace
 
 bool BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
 {
@@ -97,7 +78,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
 
         RenderStats::Point point { 0.0f, 0.0f, 0.0f, 0.0f };
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
-        measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
+        addLevels (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
         inputLoudness.add (piece, 0, realInput);
         stats.inputSamples += realInput;
 
@@ -130,7 +111,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         if (keep > 0)
         {
             juce::AudioBuffer<float> kept (piece.getArrayOfWritePointers(), numChannels, drop, keep);
-            measure (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
+            addLevels (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
             outputLoudness.add (kept, 0, keep);
             stats.outputSamples += keep;
 
