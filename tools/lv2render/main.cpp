@@ -416,7 +416,12 @@ int main (int argc, char** argv)
         const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
         const bool isInput = lilv_port_is_a (plugin, port, inputClass);
 
-        if (lilv_port_is_a (plugin, port, audioClass))
+        if (lilv_port_is_a (plugin, port, audioClass) && isInput && lilv_port_has_property (plugin, port, optional))
+        {
+            // An optional input (the side-chain key) this host routes nothing to: left unconnected.
+            lilv_instance_connect_port (instance, i, nullptr);
+        }
+        else if (lilv_port_is_a (plugin, port, audioClass))
         {
             auto& list = isInput ? audioIn : audioOut;
             list.emplace_back ((size_t) o.block, 0.0f);

@@ -1,0 +1,63 @@
+#include "editor/KeyLamp.h"
+#include "editor/PictureCache.h"
+#include "editor/PresetLookAndFeel.h"
+
+#include <BinaryData.h>
+
+KeyLamp::KeyLamp (const std::atomic<bool>& keyDriving, const std::atomic<unsigned>& publishedBlocks)
+    : driving (keyDriving), blocks (publishedBlocks)
+{
+    setInterceptsMouseClicks (false, false);
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    lastBlocks = blocks.load (std::memory_order_relaxed);
+    lastBlockMs = now;
+    update (now);
+    frameCallback = juce::VBlankAttachment (this, [this] { update (juce::Time::getMillisecondCounterHiRes()); });
+}
+
+bool KeyLamp::update (double nowMs)
+{
+    const unsigned published = blocks.load (std::memory_order_relaxed);
+    if (published != lastBlocks)
+    {
+        lastBlocks = published;
+        lastBlockMs = nowMs;
+    }
+
+    const bool wanted = nowMs - lastBlockMs <= silentAfterMs && driving.load (std::memory_order_relaxed);
+    if (wanted == lit)
+        return false;
+
+    lit = wanted;
+    repaint();
+    return true;
+}
+
+void KeyLamp::paint (juce::Graphics& g)
+{
+    // The lamp: a ring of the face's cyan neon, filled and haloed while lit.
+    const auto cyan = juce::Colour (0xff38e8f8);
+    const auto bounds = getLocalBounds().toFloat();
+    const float d = juce::jmin (bounds.getHeight(), 12.0f);
+    const auto lamp = juce::Rectangle<float> (d, d).withCentre ({ bounds.getX() + bounds.getHeight() * 0.5f, bounds.getCentreY() });
+
+    if (lit)
+    {
+        g.setColour (cyan.withAlpha (0.25f));
+        g.fillEllipse (lamp.expanded (2.5f));
+        g.setColour (cyan);
+        g.fillEllipse (lamp.reduced (1.5f));
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.fillEllipse (lamp.reduced (1.5f));
+    }
+    g.setColour (cyan.withAlpha (lit ? 1.0f : 0.35f));
+    g.drawEllipse (lamp.reduced (1.0f), 1.0f);
+
+    auto typeface = PictureCache::getInstance()->getTypeface (BinaryData::menu_font_otf, (size_t) BinaryData::menu_font_otfSize);
+    g.setFont ((typeface != nullptr ? juce::Font (typeface) : juce::Font()).withHeight (11.0f));
+    g.setColour (juce::Colour (PresetLookAndFeel::itemTextColour).withAlpha (lit ? 1.0f : 0.6f));
+    g.drawText ("key", bounds.withTrimmedLeft (bounds.getHeight() + 3.0f), juce::Justification::centredLeft, false);
+}
