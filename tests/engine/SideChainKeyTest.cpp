@@ -23,7 +23,7 @@ enum class Key
     monoBurst
 };
 
-struct Run
+struct Rendered
 {
     juce::AudioBuffer<float> output { 2, blocks * block };
     float deepestBefore = 0.0f, deepestDuring = 0.0f; // total reduction, dB
@@ -32,7 +32,7 @@ struct Run
 };
 
 /** A bass line's steady tone at -6 dBFS through Pop at 20 (threshold -20 dB), with the key. */
-Run render (Key key)
+Rendered render (Key key)
 {
     ProcessorUnderTest p (2, rate, block);
     p.set (Params::pop, 20.0f);
@@ -50,7 +50,7 @@ Run render (Key key)
     }
     processor.keyConnected.store (key != Key::unconnected);
 
-    Run run;
+    Rendered run;
     juce::AudioBuffer<float> buffer (2 + keyChannels, block);
     juce::MidiBuffer midi;
     for (int b = 0; b < blocks; ++b)
@@ -94,7 +94,7 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
 
 TEST (SideChainKey, CompressorsFollowTheKeyOnlyWhileItIsOnAndConnected)
 {
-    const Run off = render (Key::off);
+    const Rendered off = render (Key::off);
     // The programme alone: about 10 dB of reduction all along.
     EXPECT_LT (off.deepestBefore, -6.0f);
     EXPECT_LT (off.atEnd, -6.0f);
@@ -114,19 +114,23 @@ TEST (SideChainKey, CompressorsFollowTheKeyOnlyWhileItIsOnAndConnected)
         { Key::monoBurst, "mono burst", false, true, -1.0f, -6.0f },
     };
 
-    const Run stereoBurst = render (Key::burst);
+    const Rendered stereoBurst = render (Key::burst);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const Run run = render (c.key);
+        const Rendered run = render (c.key);
         EXPECT_EQ (sameSamples (run.output, off.output), c.sameAsOff);
         EXPECT_EQ (run.keyDrove, c.drives);
 
         const auto check = [] (float deepest, float expected) {
             if (expected > -6.0f)
+            {
                 EXPECT_GT (deepest, expected);
+            }
             else
+            {
                 EXPECT_LT (deepest, expected);
+            }
         };
         check (run.deepestBefore, c.before);
         check (run.deepestDuring, c.during);

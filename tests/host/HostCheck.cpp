@@ -319,9 +319,13 @@ TEST_P (HostedPlugin, SideChainKeyDrivesTheCompressorsOnlyOnceTheHostTurnsItOn)
     // optional port it routes nothing to with silence: that reads as no key at all.
     const float silentKey = render (stereo, 0.0f);
     if (GetParam() == Format::vst3)
+    {
         EXPECT_GT (silentKey, off + 6.0f) << off;
+    }
     else
+    {
         EXPECT_NEAR (silentKey, off, 1.0e-3f);
+    }
 }
 
 TEST_P (HostedPlugin, RunsWithHostAutomationOnEveryBlock)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class GuipluginAudioProcessor;
+struct SampleSource;
 
 /** What one render measured: levels, loudness, the two compressors' gain reductions and the
     latency handled. */
