@@ -5,26 +5,16 @@
 #include <BinaryData.h>
 
 KeyLamp::KeyLamp (const std::atomic<bool>& keyDriving, const std::atomic<unsigned>& publishedBlocks)
-    : driving (keyDriving), blocks (publishedBlocks)
+    : driving (keyDriving), playback (publishedBlocks, juce::Time::getMillisecondCounterHiRes())
 {
     setInterceptsMouseClicks (false, false);
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    lastBlocks = blocks.load (std::memory_order_relaxed);
-    lastBlockMs = now;
-    update (now);
+    update (juce::Time::getMillisecondCounterHiRes());
     frameCallback = juce::VBlankAttachment (this, [this] { update (juce::Time::getMillisecondCounterHiRes()); });
 }
 
 bool KeyLamp::update (double nowMs)
 {
-    const unsigned published = blocks.load (std::memory_order_relaxed);
-    if (published != lastBlocks)
-    {
-        lastBlocks = published;
-        lastBlockMs = nowMs;
-    }
-
-    const bool wanted = nowMs - lastBlockMs <= silentAfterMs && driving.load (std::memory_order_relaxed);
+    const bool wanted = playback.isPlaying (nowMs, silentAfterMs) && driving.load (std::memory_order_relaxed);
     if (wanted == lit)
         return false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PlaybackWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -24,9 +26,7 @@ public:
 
 private:
     const std::atomic<bool>& driving;
-    const std::atomic<unsigned>& blocks;
-    unsigned lastBlocks = 0;
-    double lastBlockMs = 0.0;
+    PlaybackWatch playback;
     bool lit = false;
     juce::VBlankAttachment frameCallback;
 

@@ -1,6 +1,7 @@
 // The engine's block: the stages in the order of the signal flow. Nothing here allocates,
 // locks or calls the system once prepare has run.
 #include "engine/Engine.h"
+#include "engine/Silence.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,23 +15,6 @@ bool hasNonFinite (const float* x, int n) noexcept
     for (int i = 0; i < n; ++i)
         probe += x[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
     return probe != 0.0f;
-}
-
-/** Whether the first `channels` channels hold only zeros (of either sign): the bits of
-    every sample but the sign bit are 0. One pass the compiler vectorises. */
-bool isSilent (const float* const* x, int channels, int n) noexcept
-{
-    std::uint32_t any = 0;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x[ch] + i, sizeof bits);
-            any |= bits & 0x7fffffffu;
-        }
-    }
-    return any == 0;
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept

@@ -8,6 +8,7 @@
 // the key only once it is connected and has carried sound: a key nobody feeds never stops the
 // compressors by reading as silence.
 #include "PluginProcessor.h"
+#include "engine/Silence.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -52,15 +53,7 @@ struct GuardedInstance
 
     bool keyCarriesSound (uint32_t n) const noexcept
     {
-        std::uint32_t any = 0;
-        for (uint32_t k = 0; k < keyPortCount; ++k)
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                std::uint32_t bits;
-                std::memcpy (&bits, keyPorts[k] + i, sizeof bits);
-                any |= bits & 0x7fffffffu;
-            }
-        return any != 0;
+        return ! isSilent (keyPorts.data(), static_cast<int> (keyPortCount), static_cast<int> (n));
     }
 };
 

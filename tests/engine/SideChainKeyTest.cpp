@@ -25,7 +25,7 @@ enum class Key
 
 struct Rendered
 {
-    juce::AudioBuffer<float> output { 2, blocks * block };
+    juce::AudioBuffer<float> output { 2, blocks* block };
     float deepestBefore = 0.0f, deepestDuring = 0.0f; // total reduction, dB
     float atEnd = 0.0f;                               // 0.75 s after the burst
     bool keyDrove = false;
@@ -38,7 +38,8 @@ Rendered render (Key key)
     p.set (Params::pop, 20.0f);
     auto& processor = p.processor;
 
-    const int keyChannels = key == Key::monoBurst ? 1 : key == Key::off ? 0 : 2;
+    const int keyChannels = key == Key::monoBurst ? 1 : key == Key::off ? 0
+                                                                        : 2;
     if (keyChannels > 0)
     {
         juce::AudioProcessor::BusesLayout layout;

@@ -85,7 +85,8 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
     if (stats.keyed)
     {
         g.setColour (keyColour.withAlpha (0.9f));
-        g.strokePath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.keyPeak); }, false),
+        g.strokePath (columnEnvelope (
+                          stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.keyPeak); }, false),
                       juce::PathStrokeType (1.2f));
     }
     g.setColour (outputColour);
