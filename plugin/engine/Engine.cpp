@@ -19,7 +19,7 @@ bool hasNonFinite (const float* x, int n) noexcept
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
-    return isSilent (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
+    return ::isSilent (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
 }
 
 bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
