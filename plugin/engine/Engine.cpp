@@ -3,9 +3,6 @@
 #include "engine/Engine.h"
 #include "engine/Silence.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace
 {
 /** Any NaN or infinity in the first n samples of a channel? */
