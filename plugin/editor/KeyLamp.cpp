@@ -1,6 +1,5 @@
 #include "editor/KeyLamp.h"
 #include "editor/PictureCache.h"
-#include "editor/PresetLookAndFeel.h"
 
 #include <BinaryData.h>
 
@@ -25,29 +24,24 @@ bool KeyLamp::update (double nowMs)
 
 void KeyLamp::paint (juce::Graphics& g)
 {
-    // The lamp: a ring of the face's cyan neon, filled and haloed while lit.
+    // Nothing without a key: the face stays as printed. Lit, a filled ring of the face's cyan
+    // neon with its halo, and the word "key" beside it.
+    if (! lit)
+        return;
+
     const auto cyan = juce::Colour (0xff38e8f8);
     const auto bounds = getLocalBounds().toFloat();
     const float d = juce::jmin (bounds.getHeight(), 12.0f);
     const auto lamp = juce::Rectangle<float> (d, d).withCentre ({ bounds.getX() + bounds.getHeight() * 0.5f, bounds.getCentreY() });
 
-    if (lit)
-    {
-        g.setColour (cyan.withAlpha (0.25f));
-        g.fillEllipse (lamp.expanded (2.5f));
-        g.setColour (cyan);
-        g.fillEllipse (lamp.reduced (1.5f));
-    }
-    else
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillEllipse (lamp.reduced (1.5f));
-    }
-    g.setColour (cyan.withAlpha (lit ? 1.0f : 0.35f));
+    g.setColour (cyan.withAlpha (0.25f));
+    g.fillEllipse (lamp.expanded (2.5f));
+    g.setColour (cyan);
+    g.fillEllipse (lamp.reduced (1.5f));
     g.drawEllipse (lamp.reduced (1.0f), 1.0f);
 
     auto typeface = PictureCache::getInstance()->getTypeface (BinaryData::menu_font_otf, (size_t) BinaryData::menu_font_otfSize);
     g.setFont ((typeface != nullptr ? juce::Font (typeface) : juce::Font()).withHeight (11.0f));
-    g.setColour (juce::Colour (PresetLookAndFeel::itemTextColour).withAlpha (lit ? 1.0f : 0.6f));
+    g.setColour (juce::Colour (0xffc8cfe0)); // the pale grey of the face's printed captions
     g.drawText ("key", bounds.withTrimmedLeft (bounds.getHeight() + 3.0f), juce::Justification::centredLeft, false);
 }

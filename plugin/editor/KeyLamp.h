@@ -6,9 +6,9 @@
 
 #include <atomic>
 
-/** A small neon lamp labelled "key", lit while the side-chain key drives the compressors. It
-    reads the processor's published flag on the display's frame callback and repaints only when
-    the lamp changes; it goes dark when the host stops calling the engine. */
+/** A small neon lamp labelled "key", shown while the side-chain key drives the compressors (and
+    nothing otherwise). It reads the processor's published flag on the display's frame callback
+    and repaints only when the lamp changes; it goes out when the host stops calling the engine. */
 class KeyLamp : public juce::Component
 {
 public:
