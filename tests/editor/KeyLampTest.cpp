@@ -31,9 +31,9 @@ TEST (KeyLamp, LitWhileTheKeyDrivesAndBlocksArrive)
         bool lit;
     };
     const Step steps[] = {
-        { false, true, 10.0, false }, // playing without a key
-        { true, true, 10.0, true },   // the key drives
-        { true, true, 300.0, true },  // a slow host's next block
+        { false, true, 10.0, false },  // playing without a key
+        { true, true, 10.0, true },    // the key drives
+        { true, true, 300.0, true },   // a slow host's next block
         { true, false, 500.0, false }, // the host stopped calling: out
         { true, true, 10.0, true },
         { false, true, 10.0, false }, // the key went off
