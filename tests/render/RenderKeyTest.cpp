@@ -51,28 +51,23 @@ TEST_F (RenderKey, KeysThatCannotBeUsedAreRefused)
     struct Case
     {
         juce::StringArray options;
+        int code; // 1: the render failed, 2: the command line is wrong
         const char* message;
     };
     const Case cases[] = {
-        { { "--key", writeWav ("slow.wav", noise (1, 4410), 44100.0).getFullPathName() }, "runs at 44100 Hz, the input at 48000 Hz" },
-        { { "--key", writeWav ("wide.wav", noise (3, 4800)).getFullPathName() }, "key: unsupported channel count 3" },
-        { { "--key", file ("none.wav").getFullPathName() }, "key not found" },
-        { { "--key" }, "--key needs a value" },
+        { { "--key", writeWav ("slow.wav", noise (1, 4410), 44100.0).getFullPathName() }, 1, "runs at 44100 Hz, the input at 48000 Hz" },
+        { { "--key", writeWav ("wide.wav", noise (3, 4800)).getFullPathName() }, 1, "key: unsupported channel count 3" },
+        { { "--key", file ("none.wav").getFullPathName() }, 1, "key not found" },
+        { { "--key" }, 2, "--key needs a value" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.options.joinIntoString (" "));
         juce::StringArray args { in.getFullPathName(), out.getFullPathName() };
         args.addArray (c.options);
-        const auto r = run (args);
-        EXPECT_NE (r.code, 0);
-        EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE (out.exists());
+        expectRefusal (args, c.code, c.message, out);
     }
 
-    const auto batch = run ({ "--out-dir", file ("batch").getFullPathName(), "--key", in.getFullPathName(), in.getFullPathName() });
-    EXPECT_EQ (batch.code, 2);
-    EXPECT_NE (batch.err.find ("--key goes with a single render"), std::string::npos) << batch.err;
+    expectRefusal ({ "--out-dir", file ("batch").getFullPathName(), "--key", in.getFullPathName(), in.getFullPathName() }, 2,
+                   "--key goes with a single render", file ("batch"));
 }
