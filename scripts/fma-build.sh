@@ -26,4 +26,4 @@ cmake --build "$dir" -j2 --target ostra_tests tarvo2_tests
 
 "$dir/tests/dsp/ostra_tests" --gtest_brief=1
 "$dir/tests/tarvo2_tests" --gtest_brief=1 \
-    --gtest_filter='EngineReference.*:StereoLanes.*:HalfBandOversampler.*:BoomLadder.*:Biquad.*:SilencePath.*'
+    --gtest_filter='EngineReference.*:StereoLanes.*:HalfBandOversampler.*:BoomLadder.*:Biquad.*:SilencePath.*:SideChainKey.*'
