@@ -60,7 +60,11 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     const int channels = juce::jlimit (1, 2, getTotalNumOutputChannels());
 
-    engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice());
+    // The key's up-samplers only while its bus is on: hosts turn buses on and off between a
+    // release and the next prepareToPlay.
+    const auto* keyBus = getBus (true, 1);
+    engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice(), Ostra::VectorMath::bestInstructionSet(),
+                    keyBus != nullptr && keyBus->isEnabled());
     bypassDelay.prepare (channels, engine.longestLatencySamples());
     fade.prepare (hostSampleRate);
     fadeSettled = false;
@@ -218,7 +222,7 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
 GuipluginAudioProcessor::KeyPlace GuipluginAudioProcessor::keyPlace (const juce::AudioBuffer<float>& buffer) const noexcept
 {
     const auto* bus = getBus (true, 1);
-    if (bus == nullptr || ! bus->isEnabled() || ! keyConnected.load (std::memory_order_relaxed))
+    if (bus == nullptr || ! bus->isEnabled() || ! engine.listensForKey() || ! keyConnected.load (std::memory_order_relaxed))
         return {};
 
     const KeyPlace place { getChannelIndexInProcessBlockBuffer (true, 1, 0), juce::jmin (2, bus->getNumberOfChannels()) };

@@ -27,14 +27,18 @@ bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
 }
 } // namespace
 
-void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet)
+void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet,
+                      bool withKey)
 {
     hostRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     maximumBlockSize = juce::jmax (1, maximumBlock);
     preparedChannels = juce::jlimit (1, 2, numChannels);
     loops = &EngineLoops::forSet (instructionSet);
     compressors.useInstructionSet (loops->set);
-    sideChainKey.prepare (maximumBlockSize, loops->set);
+    if (withKey)
+        sideChainKey.prepare (maximumBlockSize, loops->set);
+    else
+        sideChainKey.release();
 
     // Everything any choice needs is allocated here, so that the audio thread only ever
     // switches between choices.
@@ -117,7 +121,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s,
     if (numSamples == 0 || channels == 0 || ! isPrepared())
         return;
 
-    const bool keyed = key.channels != nullptr && key.count > 0;
+    const bool keyed = key.channels != nullptr && key.count > 0 && sideChainKey.isPrepared();
     if (keyed)
         key.count = juce::jmin (key.count, 2);
     if (haveSilentImage && keyed != silentBlockKeyed)

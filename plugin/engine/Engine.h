@@ -39,9 +39,13 @@ public:
 
     /** Allocates everything any oversampling choice needs, for blocks of up to maximumBlock
         samples (longer blocks are processed in pieces), and starts afresh with the choice.
-        The loops are those of the instruction set (the baseline where the processor lacks it). */
+        The loops are those of the instruction set (the baseline where the processor lacks it).
+        Only withKey is there room for a side-chain key; without, a key is not listened to. */
     void prepare (double sampleRate, int maximumBlock, int channels, int oversamplingChoice,
-                  InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet());
+                  InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet(), bool withKey = false);
+
+    /** Whether the engine was prepared with room for a side-chain key. */
+    bool listensForKey() const noexcept { return sideChainKey.isPrepared(); }
 
     bool isPrepared() const noexcept { return oversampler != nullptr; }
 

@@ -17,8 +17,18 @@ void SideChainKey::prepare (int maximumBlock, Ostra::VectorMath::InstructionSet 
     upSampler = upSamplers.back().get(); // the largest state, for the engine's image room
 }
 
+void SideChainKey::release()
+{
+    upSamplers = {};
+    upSampler = nullptr;
+    sanitisedKey.setSize (0, 0);
+    detector.setSize (0, 0);
+}
+
 void SideChainKey::choose (int choice) noexcept
 {
+    if (! isPrepared())
+        return;
     upSampler = upSamplers[static_cast<size_t> (juce::jlimit (0, numChoices - 1, choice))].get();
 }
 
@@ -53,5 +63,6 @@ const float* SideChainKey::process (const float* const* key, int keyChannels, in
 
 void SideChainKey::addStateTo (StateImage& image) const noexcept
 {
-    upSampler->addStateTo (image);
+    if (isPrepared())
+        upSampler->addStateTo (image);
 }

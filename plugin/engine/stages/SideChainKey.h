@@ -19,13 +19,18 @@ public:
     /** Allocates the up-samplers of every oversampling choice and the detector buffer. */
     void prepare (int maximumBlock, Ostra::VectorMath::InstructionSet set);
 
+    /** Frees everything: an engine prepared without a key holds none of it. */
+    void release();
+
+    bool isPrepared() const noexcept { return upSampler != nullptr; }
+
     /** Switches to the choice's up-sampler (reset it before use). */
     void choose (int choice) noexcept;
 
     void reset() noexcept;
 
     /** The detector samples for one or two key channels of n host samples (n at most the
-        prepared block): n times the factor of them. */
+        prepared block): n times the factor of them. Only once prepared. */
     const float* process (const float* const* key, int keyChannels, int n) noexcept;
 
     void addStateTo (StateImage& image) const noexcept;
