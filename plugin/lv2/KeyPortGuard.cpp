@@ -3,8 +3,7 @@
 //
 // JUCE's LV2 wrapper turns every bus on and copies every input port into its buffer on each
 // run, without asking whether the host connected it. The key's ports are optional, so a host
-// may leave them unconnected (null) or, as most do for an input nothing is routed to, feed them
-// silence. Here an unconnected port reads from silence of our own, and the processor hears of
+// may leave them unconnected (null), or feed them silence while nothing is routed to them. Here an unconnected port reads from silence of our own, and the processor hears of
 // the key only once it is connected and has carried sound: a key nobody feeds never stops the
 // compressors by reading as silence.
 #include "PluginProcessor.h"
