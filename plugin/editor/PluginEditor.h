@@ -4,6 +4,7 @@
 #include "editor/CustomLookAndFeel.h"
 #include "editor/FaceZoom.h"
 #include "editor/GainReductionMeter.h"
+#include "editor/KeyLamp.h"
 #include "editor/HostKeyboardFocus.h"
 #include "editor/KnobAttachment.h"
 #include "editor/MeterComponent.h"
@@ -71,6 +72,8 @@ public:
     MeterComponent outputMeter;
     // Right of the maker's mark, over the wells and scale printed on the face.
     GainReductionMeter popReduction, crushReduction;
+    // In the centre panel's free top-left corner: lit while the side-chain key drives both.
+    KeyLamp keyLamp;
 
     // Zooms the whole face, from the menu of its top-bar control or of a right-click on the face.
     FaceZoom zoom { *this, ZoomSettings::forThisUser(), audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2 };

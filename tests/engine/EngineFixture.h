@@ -25,6 +25,7 @@ public:
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
+        layout.inputBuses.add (juce::AudioChannelSet::disabled()); // no side-chain key
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
         testutil::setReal (processor, Params::oversampling, static_cast<float> (oversampling));

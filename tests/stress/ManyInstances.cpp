@@ -618,6 +618,7 @@ int run (const Options& options)
         const auto set = instance->channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
+        layout.inputBuses.add (juce::AudioChannelSet::disabled()); // no side-chain key
         layout.outputBuses.add (set);
         p.setBusesLayout (layout);
         p.setRateAndBufferSizeDetails (48000.0, maximumBlock);

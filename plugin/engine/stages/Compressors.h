@@ -21,7 +21,9 @@ public:
         sets the FET's input level. */
     void configure (float pop, float crush) noexcept;
 
-    void process (float* const* x, int channels, int n) noexcept;
+    /** Given a detector signal (n samples, as the strip's), both detect on it instead of the
+        programme. */
+    void process (float* const* x, int channels, int n, const float* key = nullptr) noexcept;
 
     void useInstructionSet (Ostra::VectorMath::InstructionSet set) noexcept;
 
