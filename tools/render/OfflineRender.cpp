@@ -90,7 +90,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
             if (! options.key->read (key, position))
                 return (source.problem = options.key->problem), false;
             double ignored = 0.0;
-            measure (key, 0, n, point.keyPeak, ignored);
+            addLevels (key, 0, n, point.keyPeak, ignored);
         }
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
         addLevels (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
