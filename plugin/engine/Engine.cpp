@@ -33,13 +33,6 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
     }
     return any == 0;
 }
-
-bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
-{
-    return a.wetDry == b.wetDry && a.inputGainDb == b.inputGainDb && a.mudCut == b.mudCut && a.heat == b.heat && a.pop == b.pop
-           && a.crush == b.crush && a.outputGainDb == b.outputGainDb && a.boomDb == b.boomDb && a.thump == b.thump && a.airz == b.airz
-           && a.widthPosition == b.widthPosition && a.h1h2 == b.h1h2;
-}
 } // namespace
 
 void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet)
@@ -130,7 +123,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
         return;
 
     const bool silentInput = restAllowed && isSilent (buffer, channels);
-    if (resting && silentInput && sameSettings (s, silentSettings))
+    if (resting && silentInput && s == silentSettings)
     {
         // What processing would write, and the one state it would move.
         for (int start = 0; start < numSamples; start += maximumBlockSize)
@@ -184,7 +177,7 @@ void Engine::noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool sil
     }
 
     takeImage (image);
-    resting = haveSilentImage && sameSettings (s, silentSettings) && image == silentImage;
+    resting = haveSilentImage && s == silentSettings && image == silentImage;
     image.swap (silentImage);
     silentSettings = s;
     haveSilentImage = true;
