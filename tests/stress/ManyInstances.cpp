@@ -225,7 +225,7 @@ private:
                     return;
                 }
 
-        if (! std::isfinite (p.meterLevels[2].primary.load()) || ! std::isfinite (p.gainReductionNeedle.load()))
+        if (! std::isfinite (p.meterLevels.outputLeft.primary.load()) || ! std::isfinite (p.gainReductionNeedle.load()))
             failures.add ("non-finite meter value");
     }
 

@@ -138,8 +138,8 @@ int main (int argc, char** argv)
         }
     }
 
-    processor.meterLevels[2].primary = meter[0];
-    processor.meterLevels[3].primary = meter[1];
+    processor.meterLevels.outputLeft.primary = meter[0];
+    processor.meterLevels.outputRight.primary = meter[1];
     // given as reductions either way: -6 and 6 both mean 6 dB less gain
     processor.vcaReduction.publish (-std::abs (reduction[0]), -std::abs (holdGiven ? held[0] : reduction[0]));
     processor.fetReduction.publish (-std::abs (reduction[1]), -std::abs (holdGiven ? held[1] : reduction[1]));
