@@ -65,7 +65,9 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int os, 
         start += n;
     }
     if (mayRest)
+    {
         EXPECT_TRUE (restedBeforeTheMove) << "the knob did not move during a rest";
+    }
     return out;
 }
 } // namespace
