@@ -82,7 +82,6 @@ int Engine::chooseOversampling (int newChoice) noexcept
 {
     choice = juce::jlimit (0, numOversamplingChoices - 1, newChoice);
     oversampler = oversamplers[static_cast<size_t> (choice)].get();
-    oversampler->reset();
     startAfresh();
     wake();
     return latencySamples();
@@ -93,23 +92,24 @@ double Engine::stripRate() const noexcept
     return static_cast<double> (static_cast<float> (oversamplingFactor() * hostRate));
 }
 
+StageSetup Engine::stageSetup() const noexcept
+{
+    return { hostRate, static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate), preparedChannels, maximumBlockSize };
+}
+
 void Engine::startAfresh() noexcept
 {
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-
-    reset();
+    wake();
     glide.prepare (hostRate);
-    compressors.prepare (oversampledRate);
-    stripEndAndMix.prepare (hostRate, oversampledRate, preparedChannels, maximumBlockSize);
-    input.prepare (hostRate, maximumBlockSize);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.startAfresh (setup); });
 }
 
 void Engine::reset() noexcept
 {
     wake();
-    mudCutAndHeat.reset();
-    stripEndAndMix.reset();
-    width.reset();
+    if (isPrepared()) // until then every state is as constructed
+        forEachStage ([] (auto& stage) noexcept { stage.reset(); });
 }
 
 void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s) noexcept
@@ -192,12 +192,7 @@ void Engine::wake() noexcept
 void Engine::takeImage (StateImage& i) const noexcept
 {
     i.clear();
-    input.addStateTo (i);
-    oversampler->addStateTo (i);
-    mudCutAndHeat.addStateTo (i);
-    compressors.addStateTo (i);
-    stripEndAndMix.addStateTo (i);
-    width.addStateTo (i);
+    std::apply ([&i] (const auto&... stage) { (stage.addStateTo (i), ...); }, stages());
 }
 
 void Engine::designFilters (const EngineSettings& s) noexcept
@@ -253,24 +248,17 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
 
     if (! finite)
     {
-        recover (s);
+        recover();
         hostPiece.clear();
     }
 
-    mudCutAndHeat.flushTinyStates();
-    stripEndAndMix.flushTinyStates();
+    forEachStage ([] (auto& stage) noexcept { stage.flushTinyStates(); });
 }
 
-void Engine::recover (const EngineSettings& s) noexcept
+void Engine::recover() noexcept
 {
     wake();
     glide.restart();
-    oversampler->reset();
-    reset();
-
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-    compressors.reset();
-    compressors.prepare (oversampledRate);
-    compressors.configure (s.pop, s.crush);
-    stripEndAndMix.restartFollowers (oversampledRate);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.recover (setup); });
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 
 /** Tarvo2's audio engine: one or two channels through
         input gain → up-sampling → Mud Cut → Heat → VCA → FET → Thump → Airz
@@ -55,7 +56,7 @@ public:
         could) is replaced by silence and the engine starts afresh. */
     void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
 
-    /** Clears every filter state. */
+    /** Clears every filter state (levels, gains, compressors and meters stay). */
     void reset() noexcept;
 
     int channels() const noexcept { return preparedChannels; }
@@ -99,11 +100,26 @@ private:
     /** Sets every stage up for the current choice's rate, from silence. */
     void startAfresh() noexcept;
 
+    /** The rates and sizes the stages start afresh and recover at. */
+    StageSetup stageSetup() const noexcept;
+
+    /** Every stage, in the order of the flow: each job of the engine (start afresh, reset,
+        recover, the state image, flushing) walks this one list (engine/EngineStage.h). */
+    auto stages() noexcept { return std::tie (input, *oversampler, mudCutAndHeat, compressors, stripEndAndMix, width); }
+    auto stages() const noexcept { return std::tie (input, *oversampler, mudCutAndHeat, compressors, stripEndAndMix, width); }
+
+    /** Calls job (stage) for every stage in turn. */
+    template <typename Job>
+    void forEachStage (Job&& job) noexcept
+    {
+        std::apply ([&job] (auto&... stage) { (job (stage), ...); }, stages());
+    }
+
     /** The strip's rate as the filters are designed for it. */
     double stripRate() const noexcept;
 
     /** After a block came out non-finite. */
-    void recover (const EngineSettings& settings) noexcept;
+    void recover() noexcept;
 
     /** Takes the image of every state of the engine. */
     void takeImage (StateImage& image) const noexcept;

@@ -12,9 +12,9 @@ struct Field
 };
 
 constexpr Field fields[] = {
-#define ENGINE_SETTING_FIELD(type, name, parameter, reading)                                     \
-    { ParameterIndex::parameter, [] (EngineSettings& s, float v) noexcept {                       \
-         s.name = SettingReading::reading (parameterRow (ParameterIndex::parameter), v);          \
+#define ENGINE_SETTING_FIELD(type, name, parameter, reading)                             \
+    { ParameterIndex::parameter, [] (EngineSettings& s, float v) noexcept {              \
+         s.name = SettingReading::reading (parameterRow (ParameterIndex::parameter), v); \
      } },
     ENGINE_SETTINGS (ENGINE_SETTING_FIELD)
 #undef ENGINE_SETTING_FIELD
