@@ -2,6 +2,7 @@
 
 #include "state/ParameterIds.h"
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -125,13 +126,19 @@ constexpr int parameterIndexOf (std::string_view id) noexcept
 static_assert (parameterRow (ParameterIndex::oversampling).id == Params::oversampling);
 static_assert (parameterIndexOf ("knob11") == static_cast<int> (ParameterIndex::width));
 
-/** The older lists of IDs in ParameterIds.h follow the table's order. */
-constexpr bool idListsFollowTheTable() noexcept
+namespace Params
 {
-    for (std::size_t i = 0; i < numParameters; ++i)
-        if (std::string_view (Params::all[i]) != parameterTable[i].id
-            || (i < numKnobs && std::string_view (Params::knobs[i]) != parameterTable[i].id))
-            return false;
-    return true;
+/** The IDs of the first n rows, in host index order. */
+template <std::size_t n>
+constexpr std::array<const char*, n> idsOfFirstRows() noexcept
+{
+    std::array<const char*, n> ids {};
+    for (std::size_t i = 0; i < n; ++i)
+        ids[i] = parameterTable[i].id;
+    return ids;
 }
-static_assert (idListsFollowTheTable());
+
+/** All the parameters' IDs, and the knobs', in host index order. */
+inline constexpr auto all = idsOfFirstRows<numParameters>();
+inline constexpr auto knobs = idsOfFirstRows<numKnobs>();
+} // namespace Params

@@ -3,7 +3,7 @@
 #include "presets/PresetBox.h"
 #include "support/PresetFolderFixture.h"
 #include "support/UnusableNumbers.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

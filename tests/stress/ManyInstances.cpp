@@ -13,7 +13,7 @@
 // HOME is a fresh temporary folder for the run, so the presets never reach a real user's.
 // With an X display (scripts/with-display.sh) the editors open in windows of their own.
 #include "editor/PluginEditor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "support/WaitFor.h"
 
 #include <array>

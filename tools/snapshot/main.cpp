@@ -7,7 +7,7 @@
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cmath>
 #include <cstdlib>
