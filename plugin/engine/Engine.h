@@ -105,8 +105,13 @@ private:
 
     /** Every stage, in the order of the flow: each job of the engine (start afresh, reset,
         recover, the state image, flushing) walks this one list (engine/EngineStage.h). */
-    auto stages() noexcept { return std::tie (input, *oversampler, mudCutAndHeat, compressors, stripEndAndMix, width); }
-    auto stages() const noexcept { return std::tie (input, *oversampler, mudCutAndHeat, compressors, stripEndAndMix, width); }
+    template <typename Self>
+    static auto stagesOf (Self& engine) noexcept
+    {
+        return std::tie (engine.input, *engine.oversampler, engine.mudCutAndHeat, engine.compressors, engine.stripEndAndMix, engine.width);
+    }
+    auto stages() noexcept { return stagesOf (*this); }
+    auto stages() const noexcept { return stagesOf (*this); }
 
     /** Calls job (stage) for every stage in turn. */
     template <typename Job>
