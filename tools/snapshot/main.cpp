@@ -150,13 +150,13 @@ int main (int argc, char** argv)
     if (bubble.isNotEmpty())
     {
         juce::Slider* knob = nullptr;
-        for (int k = 0; k < 11 && face != nullptr; ++k)
+        for (size_t k = 0; k < numKnobs && face != nullptr; ++k)
         {
             auto* parameter = processor.parameters->getParameter (Params::knobs[k]);
             if (parameter != nullptr
                 && (bubble.equalsIgnoreCase (parameter->getParameterID())
                     || bubble.equalsIgnoreCase (parameter->getName (64))))
-                knob = face->knobs[(size_t) k].get();
+                knob = face->knobs[k].get();
         }
         if (knob == nullptr)
             return fail ("--bubble takes a knob's ID or name (knob1 .. knob11, \"Input Gain\", ...): " + bubble);
