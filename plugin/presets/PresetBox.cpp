@@ -37,7 +37,7 @@ void PresetBox::refreshMenu()
     showCurrentPreset();
 }
 
-void PresetBox::addFolder (juce::PopupMenu& menu, const ProcessorPresetManager::PresetFolder& folder)
+void PresetBox::addFolder (juce::PopupMenu& menu, const PresetFolder& folder)
 {
     for (const auto& sub : folder.folders)
     {

@@ -46,7 +46,7 @@ private:
     /** On the message thread: what the tree reported on another thread. */
     void catchUpWithTree();
     /** One folder of the listing: its subfolders as submenus, then its presets as items. */
-    void addFolder (juce::PopupMenu& menu, const ProcessorPresetManager::PresetFolder& folder);
+    void addFolder (juce::PopupMenu& menu, const PresetFolder& folder);
     void selectStep (int step);
     void showCurrentPreset();
     juce::String selectedItemText() const;

@@ -4,8 +4,7 @@
 
 #include "presets/FileQuestion.h"
 #include "presets/ModifiedMark.h"
-
-#include <vector>
+#include "presets/PresetFiles.h"
 
 class GuipluginAudioProcessor;
 
@@ -30,15 +29,6 @@ public:
         cancelled, unless the manager is gone by then. */
     void savePresetInternal (juce::ValueTree::Listener* excludedListener, juce::File file,
                              std::function<void()> afterwards = {});
-
-    /** One folder of presets as a menu shows it: its subfolders in the order the file system
-        lists them, then its preset files sorted by their upper-case names. */
-    struct PresetFolder
-    {
-        juce::String name; // the folder's name without extension
-        std::vector<PresetFolder> folders;
-        std::vector<juce::File> presets;
-    };
 
     /** Lists the preset folder again; presetFiles then holds its presets in the listing's
         order, depth first (a subfolder's presets before those that follow it). */
