@@ -243,7 +243,7 @@ void GuipluginAudioProcessor::publishReadings() noexcept
     // store per sample would leave for the editor.
     const int followed = getTotalNumOutputChannels() > 1 ? engine.channels() : 1;
     for (int ch = 0; ch < followed; ++ch)
-        meterLevels[2 + ch].primary.store (engine.outputPeak (ch));
+        meterLevels.output (ch).primary.store (engine.outputPeak (ch));
 }
 
 void GuipluginAudioProcessor::publishNoReduction() noexcept

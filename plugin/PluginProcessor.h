@@ -81,11 +81,17 @@ public:
         itself: hosts get their gain-reduction display from it (HostGainReduction.cpp). */
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
-    /** The fourteen host parameters, in host index order. */
-    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
-
     std::atomic<float> gainReductionNeedle { 0.0f };
-    Level meterLevels[4];
+
+    /** The output's peak envelope of each channel, published with every processed block: what
+        the editor's meter shows (in mono the right one keeps its last value). */
+    struct MeterLevels
+    {
+        Level outputLeft, outputRight;
+
+        Level& output (int channel) noexcept { return channel == 0 ? outputLeft : outputRight; }
+    };
+    MeterLevels meterLevels;
 
     /** The VCA's (Pop) and the FET's (Crush) gain reductions where they compute their gain,
         published with every processed block; 0 while "poweR power" or the host bypasses. */
@@ -110,8 +116,6 @@ public:
     /** The two reductions together (dB, 0 or below), as hosts are told. */
     float totalGainReduction() const noexcept;
 
-    juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
-
     /** The audio engine; the processor gives it the parameters' values once per block. */
     Engine engine;
 
@@ -127,6 +131,12 @@ private:
     /** The main buses, and a side-chain key that is off until the host turns it on; the
         Standalone application, which has no way to route one, gets none. */
     static BusesProperties buses();
+
+    /** The fourteen host parameters, in host index order (state/ParameterLayout.cpp). */
+    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    /** The items of the "os" choice. */
+    juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
 
     /** A block, processed or passed through, with the fades between the two and across a
         change of the "os" choice; the host learns a new latency through latencyReport, a

@@ -39,7 +39,7 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       presetBox (*p.presetManager),
-      outputMeter (p.meterLevels[2], p.meterLevels[3]),
+      outputMeter (p.meterLevels.outputLeft, p.meterLevels.outputRight),
       popReduction (p.vcaReduction, p.publishedBlocks),
       crushReduction (p.fetReduction, p.publishedBlocks),
       keyLamp (p.keyDriving, p.publishedBlocks)

@@ -10,6 +10,7 @@
 #include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
+#include "state/ParameterTable.h"
 #include "editor/PresetLookAndFeel.h"
 #include "editor/ValueBubble.h"
 #include "editor/ValueEntry.h"
@@ -65,8 +66,8 @@ public:
     bool iconLampFlag = false;
     float guiScale = 1.22f;
 
-    std::array<std::unique_ptr<ValueKnob>, 11> knobs;
-    std::array<std::unique_ptr<KnobAttachment>, 11> sliderAttachments;
+    std::array<std::unique_ptr<ValueKnob>, numKnobs> knobs;
+    std::array<std::unique_ptr<KnobAttachment>, numKnobs> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     MeterComponent outputMeter;

@@ -18,13 +18,6 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
     return ::isSilent (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
 }
-
-bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
-{
-    return a.wetDry == b.wetDry && a.inputGainDb == b.inputGainDb && a.mudCut == b.mudCut && a.heat == b.heat && a.pop == b.pop
-           && a.crush == b.crush && a.outputGainDb == b.outputGainDb && a.boomDb == b.boomDb && a.thump == b.thump && a.airz == b.airz
-           && a.widthPosition == b.widthPosition && a.h1h2 == b.h1h2;
-}
 } // namespace
 
 void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet,
@@ -79,7 +72,6 @@ int Engine::chooseOversampling (int newChoice) noexcept
 {
     choice = juce::jlimit (0, numOversamplingChoices - 1, newChoice);
     oversampler = oversamplers[static_cast<size_t> (choice)].get();
-    oversampler->reset();
     sideChainKey.choose (choice);
     startAfresh();
     wake();
@@ -91,24 +83,24 @@ double Engine::stripRate() const noexcept
     return static_cast<double> (static_cast<float> (oversamplingFactor() * hostRate));
 }
 
+StageSetup Engine::stageSetup() const noexcept
+{
+    return { hostRate, static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate), preparedChannels, maximumBlockSize };
+}
+
 void Engine::startAfresh() noexcept
 {
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-
-    reset();
+    wake();
     glide.prepare (hostRate);
-    compressors.prepare (oversampledRate);
-    stripEndAndMix.prepare (hostRate, oversampledRate, preparedChannels, maximumBlockSize);
-    input.prepare (hostRate, maximumBlockSize);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.startAfresh (setup); });
 }
 
 void Engine::reset() noexcept
 {
     wake();
-    mudCutAndHeat.reset();
-    sideChainKey.reset();
-    stripEndAndMix.reset();
-    width.reset();
+    if (isPrepared()) // until then every state is as constructed
+        forEachStage ([] (auto& stage) noexcept { stage.reset(); });
 }
 
 void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s, KeyChannels key) noexcept
@@ -128,7 +120,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s,
         wake();
 
     const bool silentInput = restAllowed && isSilent (buffer, channels) && (! keyed || isSilent (key.channels, key.count, numSamples));
-    if (resting && silentInput && sameSettings (s, silentSettings))
+    if (resting && silentInput && s == silentSettings)
     {
         // What processing would write, and the one state it would move.
         for (int start = 0; start < numSamples; start += maximumBlockSize)
@@ -183,7 +175,7 @@ void Engine::noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool sil
     }
 
     takeImage (image);
-    resting = haveSilentImage && sameSettings (s, silentSettings) && image == silentImage;
+    resting = haveSilentImage && s == silentSettings && image == silentImage;
     image.swap (silentImage);
     silentSettings = s;
     haveSilentImage = true;
@@ -198,13 +190,7 @@ void Engine::wake() noexcept
 void Engine::takeImage (StateImage& i) const noexcept
 {
     i.clear();
-    input.addStateTo (i);
-    oversampler->addStateTo (i);
-    mudCutAndHeat.addStateTo (i);
-    compressors.addStateTo (i);
-    sideChainKey.addStateTo (i);
-    stripEndAndMix.addStateTo (i);
-    width.addStateTo (i);
+    std::apply ([&i] (const auto&... stage) { (stage.addStateTo (i), ...); }, stages());
 }
 
 void Engine::designFilters (const EngineSettings& s) noexcept
@@ -267,24 +253,17 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
 
     if (! finite)
     {
-        recover (s);
+        recover();
         hostPiece.clear();
     }
 
-    mudCutAndHeat.flushTinyStates();
-    stripEndAndMix.flushTinyStates();
+    forEachStage ([] (auto& stage) noexcept { stage.flushTinyStates(); });
 }
 
-void Engine::recover (const EngineSettings& s) noexcept
+void Engine::recover() noexcept
 {
     wake();
     glide.restart();
-    oversampler->reset();
-    reset();
-
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-    compressors.reset();
-    compressors.prepare (oversampledRate);
-    compressors.configure (s.pop, s.crush);
-    stripEndAndMix.restartFollowers (oversampledRate);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.recover (setup); });
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 
 /** A side-chain key for a block: one or two channels of the block's length. */
 struct KeyChannels
@@ -68,7 +69,7 @@ public:
         compressors detect on it instead of the programme. */
     void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, KeyChannels key = {}) noexcept;
 
-    /** Clears every filter state. */
+    /** Clears every filter state (levels, gains, compressors and meters stay). */
     void reset() noexcept;
 
     int channels() const noexcept { return preparedChannels; }
@@ -113,11 +114,31 @@ private:
     /** Sets every stage up for the current choice's rate, from silence. */
     void startAfresh() noexcept;
 
+    /** The rates and sizes the stages start afresh and recover at. */
+    StageSetup stageSetup() const noexcept;
+
+    /** Every stage, in the order of the flow: each job of the engine (start afresh, reset,
+        recover, the state image, flushing) walks this one list (engine/EngineStage.h). */
+    template <typename Self>
+    static auto stagesOf (Self& engine) noexcept
+    {
+        return std::tie (engine.input, *engine.oversampler, engine.mudCutAndHeat, engine.sideChainKey, engine.compressors, engine.stripEndAndMix, engine.width);
+    }
+    auto stages() noexcept { return stagesOf (*this); }
+    auto stages() const noexcept { return stagesOf (*this); }
+
+    /** Calls job (stage) for every stage in turn. */
+    template <typename Job>
+    void forEachStage (Job&& job) noexcept
+    {
+        std::apply ([&job] (auto&... stage) { (job (stage), ...); }, stages());
+    }
+
     /** The strip's rate as the filters are designed for it. */
     double stripRate() const noexcept;
 
     /** After a block came out non-finite. */
-    void recover (const EngineSettings& settings) noexcept;
+    void recover() noexcept;
 
     /** Takes the image of every state of the engine. */
     void takeImage (StateImage& image) const noexcept;

@@ -4,7 +4,7 @@
 #include "engine/Engine.h"
 #include "state/EngineSettingsReader.h"
 #include "state/KnobRanges.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cmath>
 #include <random>

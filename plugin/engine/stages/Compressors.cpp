@@ -6,10 +6,12 @@ using Vca = Ostra::Compressor::Vca<float>;
 using Fet = Ostra::Compressor::Fet<float>;
 } // namespace
 
-void Compressors::reset() noexcept
+void Compressors::recover (const StageSetup& setup) noexcept
 {
     vca.reset();
     fet.reset();
+    prepare (setup.oversampledRate);
+    configure (configuredPop, configuredCrush);
 }
 
 void Compressors::prepare (float oversampledRate) noexcept
@@ -31,6 +33,8 @@ void Compressors::prepare (float oversampledRate) noexcept
 
 void Compressors::configure (float pop, float crush) noexcept
 {
+    configuredPop = pop;
+    configuredCrush = crush;
     vca.setRatio (Vca::Ratio4);
     vca.setAttack (Vca::Attack30ms);
     vca.setRelease (Vca::ReleaseAuto);

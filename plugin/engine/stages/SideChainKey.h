@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineStage.h"
 #include "engine/HalfBandOversampler.h"
 #include "engine/StateImage.h"
 
@@ -27,7 +28,11 @@ public:
     /** Switches to the choice's up-sampler (reset it before use). */
     void choose (int choice) noexcept;
 
+    /** The key's up-sampler from silence; its detector keeps no state of its own. */
     void reset() noexcept;
+    void startAfresh (const StageSetup&) noexcept { reset(); }
+    void recover (const StageSetup&) noexcept { reset(); }
+    void flushTinyStates() noexcept {}
 
     /** The detector samples for one or two key channels of n host samples (n at most the
         prepared block): n times the factor of them. Only once prepared. */
