@@ -9,6 +9,9 @@ namespace
 {
 using Four = double __attribute__ ((vector_size (32)));
 
+/** One value in every lane (GCC and clang both make one broadcast of it). */
+[[gnu::always_inline]] inline Four broadcast (double x) { return Four { x, x, x, x }; }
+
 /** The b part into `ch.w`, from the block in doubles after the last four samples before it. */
 [[gnu::always_inline]] inline void feedForward (const KWeightedEnergy::Coefficients& k, KWeightedEnergy::Channel& ch, const float* x, int n)
 {
@@ -27,7 +30,6 @@ using Four = double __attribute__ ((vector_size (32)));
 template <size_t numChannels>
 [[gnu::always_inline]] inline double recursion (const KWeightedEnergy::Coefficients& k, KWeightedEnergy::Channel* ch, int from, int n)
 {
-    using Index = long long __attribute__ ((vector_size (4 * sizeof (long long))));
     Four p[2][4], q[2][8];
     for (int half = 0; half < 2; ++half)
         for (int i = 0; i < 4; ++i)
@@ -51,8 +53,7 @@ template <size_t numChannels>
         for (size_t c = 0; c < numChannels; ++c)
         {
             const double* in = w[c] + i;
-            const Four s0 = __builtin_shuffle (last[c], Index { 3, 3, 3, 3 }), s1 = __builtin_shuffle (last[c], Index { 2, 2, 2, 2 }),
-                       s2 = __builtin_shuffle (last[c], Index { 1, 1, 1, 1 }), s3 = __builtin_shuffle (last[c], Index { 0, 0, 0, 0 });
+            const Four s0 = broadcast (last[c][3]), s1 = broadcast (last[c][2]), s2 = broadcast (last[c][1]), s3 = broadcast (last[c][0]);
             const Four early = (q[0][0] * in[0] + q[0][1] * in[1]) + (q[0][2] * in[2] + q[0][3] * in[3]);
             const Four late = ((q[1][0] * in[0] + q[1][1] * in[1]) + (q[1][2] * in[2] + q[1][3] * in[3]))
                               + ((q[1][4] * in[4] + q[1][5] * in[5]) + (q[1][6] * in[6] + q[1][7] * in[7]));
