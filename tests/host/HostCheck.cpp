@@ -440,6 +440,8 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
 {
     REQUIRE_X_DISPLAY();
 
+    testutil::HostWindow screen;
+    ASSERT_TRUE (screen.isOpen());
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
@@ -450,7 +452,10 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
-        testutil::runMessageLoop (300);
+        EXPECT_TRUE (testutil::waitFor ([&] {
+            const auto window = testutil::HostWindow::windowOf (*editor);
+            return window != 0 && screen.showsWindowInside (window);
+        })) << "the plug-in's window did not show in the host's";
 
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);
@@ -481,9 +486,11 @@ TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0, host.parentHandle());
     editor->setVisible (true);
-    testutil::runMessageLoop (500);
+    ASSERT_TRUE (testutil::waitFor ([&] {
+        const auto window = testutil::HostWindow::windowOf (*editor);
+        return window != 0 && host.showsWindowInside (window);
+    })) << "the plug-in's window did not show in the host's";
     const auto editorWindow = testutil::HostWindow::windowOf (*editor);
-    ASSERT_NE (editorWindow, 0u);
     ASSERT_TRUE (host.takeKeyboard());
 
     // The Heat knob's middle, 286 + 93 and 122 + 93 pixels into the face, dragged up.
@@ -502,6 +509,8 @@ TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
     },
                                     3000))
         << "the knob did not turn";
-    testutil::runMessageLoop (300);
+    // The face has handled the drag; any taking of the keyboard it caused has run once the
+    // messages posted meanwhile have.
+    EXPECT_TRUE (testutil::runPendingMessages());
     EXPECT_EQ (host.focus(), host.id()) << "the keyboard went to window " << host.focus();
 }
