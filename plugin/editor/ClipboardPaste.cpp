@@ -117,6 +117,7 @@ private:
 
     void componentBeingDeleted (juce::Component&) override
     {
+        // Only the field's Component part is left by now.
         field.removeKeyListener (this);
         field.removeMouseListener (this);
         field.removeComponentListener (this);
@@ -146,7 +147,7 @@ private:
 
     void componentBeingDeleted (juce::Component&) override
     {
-        label.removeListener (this);
+        // Called as the label's Component part goes, after the Label part (and its listeners).
         label.removeComponentListener (this);
         delete this;
     }
