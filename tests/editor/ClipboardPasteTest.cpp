@@ -167,6 +167,7 @@ TEST (ClipboardPaste, OnScreenAHostileClipboardReachesEachFieldOnlyAsSoundBounde
             editor->valueEntry.openField (*editor->knobs[3]);
             auto* field = editor->valueEntry.getOpenField();
             ASSERT_NE (field, nullptr);
+            EXPECT_FALSE (field->isPopupMenuEnabled()) << "JUCE's own menu, whose Paste reads the raw text, is on";
             pasteInto (keyboard, owner, *field);
             expectSane (field->getText(), 64, served.start);
 
