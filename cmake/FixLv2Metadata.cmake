@@ -1,8 +1,9 @@
 # Mends the LV2 description that JUCE's helper writes after linking (run with cmake -P):
 #   -DTTL=<bundle>/dsp.ttl -DEMAIL=<address or empty> -DLICENSE=<licence URI> -DLV2_CLASS=<lv2 class>
 # JUCE writes the maintainer's address as a bare IRI (an empty one resolves to the bundle's own
-# path), leaves out the licence, files every effect under the generic lv2:Plugin class and gives a
-# choice parameter's scale points as normalised values instead of the item indices hosts send.
+# path), leaves out the licence, files every effect under the generic lv2:Plugin class, gives a
+# choice parameter's scale points as normalised values instead of the item indices hosts send,
+# and does not say that the optional audio inputs (the key) are a side chain.
 
 file(READ "${TTL}" ttl)
 
@@ -26,6 +27,10 @@ if(ttl MATCHES "plug:os\n[^.]*rdf:value 0.333333")
     string(REPLACE "rdfs:label \"8x\" ;\n\t\trdf:value 1 ;" "rdfs:label \"8x\" ;\n\t\trdf:value 3 ;" fixed "${fixed}")
     string(REPLACE "${os_block}" "${fixed}" ttl "${ttl}")
 endif()
+
+# Only the side-chain key's audio ports carry connectionOptional alone; hosts that know
+# isSideChain (Ardour) keep the track's own signal off them.
+string(REPLACE "\t\tlv2:portProperty lv2:connectionOptional ;\n" "\t\tlv2:portProperty lv2:connectionOptional , lv2:isSideChain ;\n" ttl "${ttl}")
 
 if(NOT ttl MATCHES "doap:license" OR NOT ttl MATCHES "${LV2_CLASS}")
     message(FATAL_ERROR "FixLv2Metadata: ${TTL} does not have the layout this script expects")

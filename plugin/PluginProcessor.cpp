@@ -14,13 +14,29 @@ juce::File presetFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Norvale/Presets/Tarvo2/");
 }
+
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
 } // namespace
 
-GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+thread_local GuipluginAudioProcessor* GuipluginAudioProcessor::madeOnThisThread = nullptr;
+
+juce::AudioProcessor::BusesProperties GuipluginAudioProcessor::buses()
 {
+    auto b = BusesProperties()
+                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_Standalone)
+        b = b.withInput ("Side-chain", juce::AudioChannelSet::stereo(), false);
+    return b;
+}
+
+GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
+    : juce::AudioProcessor (buses())
+{
+    madeOnThisThread = this;
     parameters = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Dedaz5000", generateLayout());
     settingsReader = std::make_unique<EngineSettingsReader> (*parameters);
     latencyReport.follow (*parameters, [this] {
@@ -32,7 +48,11 @@ GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
         presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
 }
 
-GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
+GuipluginAudioProcessor::~GuipluginAudioProcessor()
+{
+    if (madeOnThisThread == this)
+        madeOnThisThread = nullptr;
+}
 
 void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -40,7 +60,11 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
     const int channels = juce::jlimit (1, 2, getTotalNumOutputChannels());
 
-    engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice());
+    // The key's up-samplers only while its bus is on: hosts turn buses on and off between a
+    // release and the next prepareToPlay.
+    const auto* keyBus = getBus (true, 1);
+    engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice(), Ostra::VectorMath::bestInstructionSet(),
+                    keyBus != nullptr && keyBus->isEnabled());
     bypassDelay.prepare (channels, engine.longestLatencySamples());
     fade.prepare (hostSampleRate);
     fadeSettled = false;
@@ -74,6 +98,7 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
 
     if (! engine.isPrepared())
         prepareToPlay (hostSampleRate, maximumBlockSize > 0 ? maximumBlockSize : buffer.getNumSamples());
+    blockKey = keyPlace (buffer);
 
     // The host's bypass passes the input on delayed by the latency reported, the power
     // switch passes it on as it is; either way the engine is frozen once faded out.
@@ -143,10 +168,15 @@ void GuipluginAudioProcessor::switchOversampling (int choice) noexcept
 
 bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const EngineSettings& settings, bool heard) noexcept
 {
+    const float* keyChannels[2] {};
+    for (int ch = 0; ch < blockKey.count; ++ch)
+        keyChannels[ch] = x.getReadPointer (blockKey.first + ch);
+    const KeyChannels keyed { blockKey.count > 0 ? keyChannels : nullptr, blockKey.count };
+
     if (fade.isHeard() && heard)
     {
         bypassDelay.remember (x);
-        engine.process (x, settings);
+        engine.process (x, settings, keyed);
         return true;
     }
 
@@ -175,7 +205,7 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
     if (passed == PassedThrough::silence)
         through.clear();
 
-    engine.process (x, settings);
+    engine.process (x, settings, keyed);
 
     float* shares = engineShares.data();
     fade.advance (heard, shares, n);
@@ -189,24 +219,38 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
     return true;
 }
 
+GuipluginAudioProcessor::KeyPlace GuipluginAudioProcessor::keyPlace (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto* bus = getBus (true, 1);
+    if (bus == nullptr || ! bus->isEnabled() || ! engine.listensForKey() || ! keyConnected.load (std::memory_order_relaxed))
+        return {};
+
+    const KeyPlace place { getChannelIndexInProcessBlockBuffer (true, 1, 0), juce::jmin (2, bus->getNumberOfChannels()) };
+    if (place.count <= 0 || place.first + place.count > buffer.getNumChannels())
+        return {};
+    return place;
+}
+
 void GuipluginAudioProcessor::publishReadings() noexcept
 {
     gainReductionNeedle.store (gainReductionNeedlePosition (static_cast<double> (engine.vcaReduction())));
     vcaReduction.publish (engine.vcaReduction(), engine.takeDeepestVcaReduction());
     fetReduction.publish (engine.fetReduction(), engine.takeDeepestFetReduction());
+    keyDriving.store (blockKey.count > 0, std::memory_order_relaxed);
     publishedBlocks.fetch_add (1, std::memory_order_relaxed);
 
     // The followers run over the mix; their envelope at the block's last sample is what a
     // store per sample would leave for the editor.
     const int followed = getTotalNumOutputChannels() > 1 ? engine.channels() : 1;
     for (int ch = 0; ch < followed; ++ch)
-        meterLevels[2 + ch].primary.store (engine.outputPeak (ch));
+        meterLevels.output (ch).primary.store (engine.outputPeak (ch));
 }
 
 void GuipluginAudioProcessor::publishNoReduction() noexcept
 {
     vcaReduction.publish (0.0f, 0.0f);
     fetReduction.publish (0.0f, 0.0f);
+    keyDriving.store (false, std::memory_order_relaxed);
     publishedBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -220,10 +264,12 @@ bool GuipluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     const auto out = layouts.getMainOutputChannelSet();
     const auto in = layouts.getMainInputChannelSet();
 
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+    if (! isMonoOrStereo (out) || in != out || layouts.inputBuses.size() > 2 || layouts.outputBuses.size() > 1)
         return false;
 
-    return in == out;
+    // The side-chain key, where the layout has one: off, mono or stereo, whatever the main buses.
+    const auto key = layouts.getChannelSet (true, 1);
+    return key.isDisabled() || isMonoOrStereo (key);
 }
 
 void GuipluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -87,15 +87,32 @@ public:
     void setIComponentHandler (Steinberg::FUnknown* handler) override { hostMenus.setComponentHandler (handler); }
     HostMenuCheck hostMenus { wrapperType == wrapperType_VST3 };
 
-    /** The fourteen host parameters, in host index order. */
-    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
-
     std::atomic<float> gainReductionNeedle { 0.0f };
-    Level meterLevels[4];
+
+    /** The output's peak envelope of each channel, published with every processed block: what
+        the editor's meter shows (in mono the right one keeps its last value). */
+    struct MeterLevels
+    {
+        Level outputLeft, outputRight;
+
+        Level& output (int channel) noexcept { return channel == 0 ? outputLeft : outputRight; }
+    };
+    MeterLevels meterLevels;
 
     /** The VCA's (Pop) and the FET's (Crush) gain reductions where they compute their gain,
         published with every processed block; 0 while "poweR power" or the host bypasses. */
     PublishedReduction vcaReduction, fetReduction;
+    /** Whether the side-chain key drove the compressors in the last processed block. */
+    std::atomic<bool> keyDriving { false };
+
+    /** Whether the host has connected the key's ports (the LV2 wrapper sets it: an LV2 host may
+        leave them unconnected, or feed them nothing but silence, while the bus stays enabled). */
+    std::atomic<bool> keyConnected { true };
+
+    /** The instance last constructed on this thread, for the LV2 entry point, which gets only
+        the wrapper's handle from JUCE (plugin/lv2/). */
+    static thread_local GuipluginAudioProcessor* madeOnThisThread;
+
     /** Counts the blocks published, so that a reader can tell when audio has stopped. */
     std::atomic<unsigned> publishedBlocks { 0 };
 
@@ -104,8 +121,6 @@ public:
 
     /** The two reductions together (dB, 0 or below), as hosts are told. */
     float totalGainReduction() const noexcept;
-
-    juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
 
     /** The audio engine; the processor gives it the parameters' values once per block. */
     Engine engine;
@@ -119,6 +134,16 @@ public:
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
 private:
+    /** The main buses, and a side-chain key that is off until the host turns it on; the
+        Standalone application, which has no way to route one, gets none. */
+    static BusesProperties buses();
+
+    /** The fourteen host parameters, in host index order (state/ParameterLayout.cpp). */
+    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    /** The items of the "os" choice. */
+    juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
+
     /** A block, processed or passed through, with the fades between the two and across a
         change of the "os" choice; the host learns a new latency through latencyReport, a
         moment later. */
@@ -129,6 +154,15 @@ private:
 
     /** A stretch of the block in which the fade goes one way; returns whether the engine ran. */
     bool renderSegment (juce::AudioBuffer<float>& segment, const EngineSettings& settings, bool heard) noexcept;
+
+    /** Where the key's channels are in the host's buffer: none while the side-chain bus is off
+        or its ports are not connected. */
+    struct KeyPlace
+    {
+        int first = 0, count = 0;
+    };
+    KeyPlace keyPlace (const juce::AudioBuffer<float>& buffer) const noexcept;
+    KeyPlace blockKey; // of the block being rendered
 
     /** Hands the engine's values to the editor and the host. */
     void publishReadings() noexcept;

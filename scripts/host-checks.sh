@@ -166,6 +166,15 @@ for settings in "${settings_sets[@]}"; do
         fail "the lilv host's render differs from tarvo2-render's ($settings)"
 done
 
+# The side-chain key connected in the lilv host (above it is left unconnected): the demo, keyed
+# by the third render, must come out as tarvo2-render --key renders it.
+"$render" "$work/demo.wav" "$work/render-keyed.wav" --float --quiet --no-latency-compensation --key "$work/render3.wav" \
+    --set Pop=20 --set Crush=6 --set os=2
+"$build/bin/tarvo2-lv2-render" "$work/demo.wav" "$work/lilv-keyed.wav" --key "$work/render3.wav" --set Pop=20 --set Crush=6 --set os=2 > /dev/null
+echo -n "side-chain key: "
+"$build/bin/tarvo2-compare" "$work/render-keyed.wav" "$work/lilv-keyed.wav" --tolerance 1e-6 ||
+    fail "the lilv host's render with a side-chain key differs from tarvo2-render --key's"
+
 step "LV2 factory presets in the lilv host against tarvo2-render --preset"
 "$root/tests/host/lv2-factory-presets.sh" "$build/bin" "$build/factory-presets/rcp"
 

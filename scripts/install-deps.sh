@@ -27,8 +27,8 @@ packages=(
   fonts-dejavu-core
   # the editor's pictures are drawn at build time (resources/art) in the Play font, also embedded
   python3 python3-cairo python3-numpy fontconfig fonts-play
-  # loudness (EBU R128: integrated, range, true peak) in tarvo2-render's reports, and the
-  # audio files it reads and writes
+  # the audio files tarvo2-render reads and writes, and the loudness meter (EBU R128) the
+  # tests and benchmarks hold its own to
   libebur128-dev libsndfile1-dev
   # the unit tests and benchmarks are part of every build; the on-screen tests link XTest
   libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev

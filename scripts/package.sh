@@ -27,8 +27,8 @@ rm -rf "$build/package"
     exit 1
 }
 # CPack's xz keeps an 8 MiB window, smaller than each of the three face binaries, so the pictures
-# they share were compressed three times (16.4 MB). dpkg-deb's xz -9 has a 64 MiB window that
-# spans them all: the same files, 6.7 MB.
+# they share were compressed three times. dpkg-deb's xz -9 has a 64 MiB window that spans them
+# all, so they are stored once in effect (the sizes: docs/PERFORMANCE.md).
 deb="$(ls "$build"/package/tarvo2_*.deb)"
 rm -rf "$build/package/tree"
 dpkg-deb -R "$deb" "$build/package/tree"

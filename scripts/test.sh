@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the code layout check, the unit tests, the host checks against the built
-# VST3 and LV2, the editor checks on a virtual display, the install, package and non-JUCE host
-# checks (scripts/host-checks.sh), the bit-equality tests built for x86-64-v3 (scripts/fma-build.sh),
-# then the checked builds (AddressSanitizer + UndefinedBehaviorSanitizer with the fuzzers, and
-# ThreadSanitizer). Prints how long each step took.
+# Builds everything and runs every test: the release build (plug-in formats, tools, unit tests,
+# and the bit-equality tests compiled again for x86-64-v3), the code layout check, the release
+# tests (unit, host checks of the built VST3 and LV2, editor checks on a virtual display, tools),
+# the install, package and non-JUCE host checks (scripts/host-checks.sh), then the checked
+# builds: AddressSanitizer + UndefinedBehaviorSanitizer with the fuzzers, and ThreadSanitizer.
+# The packages only the tests need are installed while the release build compiles. Ends with a
+# table of each step's time.
 #   scripts/test.sh           the full gate
 #   scripts/test.sh --quick   the release build and the unit tests only, for the loop of a change
 set -euo pipefail
@@ -15,26 +17,42 @@ case "${1:-}" in
     *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 
+names=() times=()
 step() {   # name, command...
     local name="$1" start=$SECONDS; shift
     echo "== $name"
     "$@"
+    names+=("$name") times+=($((SECONDS - start)))
     echo "== $name: $((SECONDS - start)) s"
+}
+summary() {
+    local i
+    echo "== times"
+    for i in "${!names[@]}"; do printf '   %-52s %5d s\n' "${names[$i]}" "${times[$i]}"; done
+    printf '   %-52s %5d s\n' "all steps" "$SECONDS"
 }
 
 if ((quick)); then
     step "release build" "$root/scripts/build.sh"
     step "unit tests" ctest --test-dir "$root/build" --output-on-failure -j2 -L unit
-    echo "== all steps: $SECONDS s"
+    summary
+    echo "== quick run: not run were the code layout check, the host, editor and tools tests," \
+         "the install, package and non-JUCE host checks, and the sanitizer builds with the fuzzers"
     exit 0
 fi
 
-"$root/scripts/install-deps.sh" --tests
+step "packages for the build" "$root/scripts/install-deps.sh"
+# apt and dpkg mostly wait on the disk, so the test packages come in beside the compiler.
+test_packages_log="$(mktemp)"
+trap 'rm -f "$test_packages_log"' EXIT
+"$root/scripts/install-deps.sh" --tests > "$test_packages_log" 2>&1 &
+test_packages=$!
 step "release build" "$root/scripts/build.sh"
+test_packages_installed() { wait "$test_packages" || { cat "$test_packages_log" >&2; return 1; }; }
+step "packages for the tests (the wait after the build)" test_packages_installed
 step "code layout" "$root/scripts/check-format.sh"
 step "release tests" ctest --test-dir "$root/build" --output-on-failure -j2
 step "install, package and non-JUCE hosts" "$root/scripts/host-checks.sh"
-step "x86-64-v3 (FMA) build and bit-equality tests" "$root/scripts/fma-build.sh"
 step "asan+ubsan build, tests and fuzzing" "$root/scripts/checked-build.sh" asan
 step "tsan build and tests" "$root/scripts/checked-build.sh" tsan
-echo "== all steps: $SECONDS s"
+summary

@@ -26,21 +26,25 @@ TEST (ProcessorShell, SimpleHostAnswers)
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
-TEST (ProcessorShell, BusesAreStereoInputAndOutput)
+TEST (ProcessorShell, BusesAreStereoInputAndOutputWithAKeyThatIsOff)
 {
     GuipluginAudioProcessor p;
-    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (true), 2);
     ASSERT_EQ (p.getBusCount (false), 1);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (true, 1)->getName(), "Side-chain");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getBus (true, 0)->getCurrentLayout(), AudioChannelSet::stereo());
     EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), AudioChannelSet::stereo());
     EXPECT_TRUE (p.getBus (true, 0)->isEnabled());
+    EXPECT_FALSE (p.getBus (true, 1)->isEnabled());
+    EXPECT_EQ (p.getBus (true, 1)->getDefaultLayout(), AudioChannelSet::stereo());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_FALSE (p.canAddBus (true));
     EXPECT_FALSE (p.canRemoveBus (false));
 }
 
-TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
+TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereoWithAMonoOrStereoKeyOrNone)
 {
     struct Case
     {
@@ -58,17 +62,26 @@ TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
         { AudioChannelSet::disabled(), AudioChannelSet::disabled(), false },
         { AudioChannelSet::disabled(), AudioChannelSet::stereo(), false },
     };
+    // Each main layout with the key off, mono, stereo, or another set (never accepted).
+    const std::pair<AudioChannelSet, bool> keys[] = {
+        { AudioChannelSet::disabled(), true },
+        { AudioChannelSet::mono(), true },
+        { AudioChannelSet::stereo(), true },
+        { AudioChannelSet::create5point1(), false },
+    };
 
     GuipluginAudioProcessor p;
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted);
-    }
+        for (const auto& [key, keyAccepted] : keys)
+        {
+            SCOPED_TRACE ((c.in.getDescription() + " + key " + key.getDescription() + " -> " + c.out.getDescription()).toStdString());
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.inputBuses.add (key);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted && keyAccepted);
+        }
 
     juce::AudioProcessor::BusesLayout noOutputBus;
     noOutputBus.inputBuses.add (AudioChannelSet::stereo());
@@ -77,13 +90,16 @@ TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
     // Negotiation through the host-facing call keeps a refused layout from being applied.
     juce::AudioProcessor::BusesLayout monoToStereo;
     monoToStereo.inputBuses.add (AudioChannelSet::mono());
+    monoToStereo.inputBuses.add (AudioChannelSet::disabled());
     monoToStereo.outputBuses.add (AudioChannelSet::stereo());
     EXPECT_FALSE (p.setBusesLayout (monoToStereo));
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
 
     juce::AudioProcessor::BusesLayout mono;
     mono.inputBuses.add (AudioChannelSet::mono());
+    mono.inputBuses.add (AudioChannelSet::stereo());
     mono.outputBuses.add (AudioChannelSet::mono());
     EXPECT_TRUE (p.setBusesLayout (mono));
     EXPECT_EQ (p.getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (p.getTotalNumInputChannels(), 3); // the programme, then the key
 }

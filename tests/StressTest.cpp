@@ -57,7 +57,7 @@ TEST (Stress, RandomHostBehaviourKeepsOutputFinite)
                 for (int i = 0; i < n; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << blockIndex << " sample " << i;
 
-            ASSERT_TRUE (std::isfinite (p.meterLevels[2].primary.load()));
+            ASSERT_TRUE (std::isfinite (p.meterLevels.outputLeft.primary.load()));
             ASSERT_TRUE (std::isfinite (p.gainReductionNeedle.load()));
         }
     }

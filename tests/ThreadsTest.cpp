@@ -67,7 +67,7 @@ TEST (Threads, MessageThreadWorkWhileAudioRuns)
                 p.setStateInformation (state.getData(), (int) state.getSize());
 
             // Meter values as the editor's timers read them.
-            volatile float seen = p.meterLevels[2].primary.load() + p.gainReductionNeedle.load();
+            volatile float seen = p.meterLevels.outputLeft.primary.load() + p.gainReductionNeedle.load();
             juce::ignoreUnused (seen);
 
             testutil::runMessageLoop (5);
@@ -77,7 +77,7 @@ TEST (Threads, MessageThreadWorkWhileAudioRuns)
             std::this_thread::yield();
     }
 
-    EXPECT_TRUE (std::isfinite (p.meterLevels[2].primary.load()));
+    EXPECT_TRUE (std::isfinite (p.meterLevels.outputLeft.primary.load()));
 }
 
 TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
@@ -110,7 +110,7 @@ TEST (Threads, EditorOpensAndClosesWhileAudioRuns)
             std::this_thread::yield();
     }
 
-    EXPECT_TRUE (std::isfinite (p.meterLevels[2].primary.load()));
+    EXPECT_TRUE (std::isfinite (p.meterLevels.outputLeft.primary.load()));
 }
 
 TEST (Threads, HostSavesAndRestoresOnItsOwnThreadWhileTheEditorIsOpen)

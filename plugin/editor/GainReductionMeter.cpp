@@ -3,17 +3,14 @@
 #include <BinaryData.h>
 
 GainReductionMeter::GainReductionMeter (const PublishedReduction& r, const std::atomic<unsigned>& publishedBlocks)
-    : reduction (r), blocks (publishedBlocks)
+    : reduction (r), playback (publishedBlocks, juce::Time::getMillisecondCounterHiRes())
 {
     bar = FilmStrip::fromStoredFrames (BinaryData::gr_meter_strip_frames, BinaryData::gr_meter_strip_framesSize);
     holdMark = FilmStrip::fromStoredFrames (BinaryData::gr_hold_strip_frames, BinaryData::gr_hold_strip_framesSize);
     setInterceptsMouseClicks (false, false);
 
     // What the engine last published counts as fresh when the meter opens.
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    lastBlocks = blocks.load (std::memory_order_relaxed);
-    lastBlockMs = now;
-    update (now);
+    update (juce::Time::getMillisecondCounterHiRes());
     frameCallback = juce::VBlankAttachment (this, [this] { update (juce::Time::getMillisecondCounterHiRes()); });
 }
 
@@ -28,14 +25,7 @@ int GainReductionMeter::segmentsFor (float reductionDb) noexcept
 
 bool GainReductionMeter::update (double nowMs)
 {
-    const unsigned published = blocks.load (std::memory_order_relaxed);
-    if (published != lastBlocks)
-    {
-        lastBlocks = published;
-        lastBlockMs = nowMs;
-    }
-
-    const bool playing = nowMs - lastBlockMs <= silentAfterMs;
+    const bool playing = playback.isPlaying (nowMs, silentAfterMs);
     const int lit = playing ? segmentsFor (reduction.current.load (std::memory_order_relaxed)) : 0;
     const int peak = playing ? juce::jmax (lit, segmentsFor (reduction.deepest.load (std::memory_order_relaxed))) : 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FilmStrip.h"
+#include "editor/PlaybackWatch.h"
 #include "PublishedReduction.h"
 
 #include <array>
@@ -53,12 +54,11 @@ private:
     };
 
     const PublishedReduction& reduction;
-    const std::atomic<unsigned>& blocks;
+    PlaybackWatch playback;
     FilmStrip bar, holdMark;
 
     Shown shown, wanted;
-    unsigned lastBlocks = 0;
-    double lastBlockMs = 0.0, heldSinceMs = 0.0;
+    double heldSinceMs = 0.0;
     double lastRepaintMs = -std::numeric_limits<double>::infinity();
     juce::VBlankAttachment frameCallback;
 

@@ -39,9 +39,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       presetBox (*p.presetManager),
-      outputMeter (p.meterLevels[2], p.meterLevels[3]),
+      outputMeter (p.meterLevels.outputLeft, p.meterLevels.outputRight),
       popReduction (p.vcaReduction, p.publishedBlocks),
-      crushReduction (p.fetReduction, p.publishedBlocks)
+      crushReduction (p.fetReduction, p.publishedBlocks),
+      keyLamp (p.keyDriving, p.publishedBlocks)
 {
     juce::LookAndFeel* knobLooks[] = { &faderLook, &smallKnobLook, &mediumKnobLookB, &largeKnobLookA, &mediumKnobLookA,
                                        &mediumKnobLookA, &smallKnobLook, &mediumKnobLookA, &mediumKnobLookA,
@@ -62,6 +63,8 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     crushReduction.setName ("Crush Reduction");
     addAndMakeVisible (popReduction);
     addAndMakeVisible (crushReduction);
+    keyLamp.setName ("Key Lamp");
+    addAndMakeVisible (keyLamp);
 
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&presetLook);
@@ -198,6 +201,7 @@ void GuipluginAudioProcessorEditor::resized()
     // Window pixels, as the art places their wells (resources/art/layout.py, GR_METERS).
     popReduction.setBounds (570, 72, 106, 12);
     crushReduction.setBounds (570, 108, 106, 12);
+    keyLamp.setBounds (322, 66, 44, 14);
 }
 
 void GuipluginAudioProcessorEditor::parentHierarchyChanged()

@@ -4,11 +4,13 @@
 #include "editor/CustomLookAndFeel.h"
 #include "editor/FaceZoom.h"
 #include "editor/GainReductionMeter.h"
+#include "editor/KeyLamp.h"
 #include "editor/HostKeyboardFocus.h"
 #include "editor/KnobAttachment.h"
 #include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
+#include "state/ParameterTable.h"
 #include "editor/PresetLookAndFeel.h"
 #include "editor/ValueBubble.h"
 #include "editor/ValueEntry.h"
@@ -64,13 +66,15 @@ public:
     bool iconLampFlag = false;
     float guiScale = 1.22f;
 
-    std::array<std::unique_ptr<ValueKnob>, 11> knobs;
-    std::array<std::unique_ptr<KnobAttachment>, 11> sliderAttachments;
+    std::array<std::unique_ptr<ValueKnob>, numKnobs> knobs;
+    std::array<std::unique_ptr<KnobAttachment>, numKnobs> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     MeterComponent outputMeter;
     // Right of the maker's mark, over the wells and scale printed on the face.
     GainReductionMeter popReduction, crushReduction;
+    // In the centre panel's free top-left corner: lit while the side-chain key drives both.
+    KeyLamp keyLamp;
 
     // Zooms the whole face, from the menu of its top-bar control or of a right-click on the face.
     FaceZoom zoom { *this, ZoomSettings::forThisUser(), audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2 };

@@ -1,9 +1,7 @@
 // The engine's block: the stages in the order of the signal flow. Nothing here allocates,
 // locks or calls the system once prepare has run.
 #include "engine/Engine.h"
-
-#include <cstdint>
-#include <cstring>
+#include "engine/Silence.h"
 
 namespace
 {
@@ -16,39 +14,24 @@ bool hasNonFinite (const float* x, int n) noexcept
     return probe != 0.0f;
 }
 
-/** Whether the first `channels` channels hold only zeros (of either sign): the bits of
-    every sample but the sign bit are 0. One pass the compiler vectorises. */
 bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
-    std::uint32_t any = 0;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const float* x = buffer.getReadPointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof bits);
-            any |= bits & 0x7fffffffu;
-        }
-    }
-    return any == 0;
-}
-
-bool sameSettings (const EngineSettings& a, const EngineSettings& b) noexcept
-{
-    return a.wetDry == b.wetDry && a.inputGainDb == b.inputGainDb && a.mudCut == b.mudCut && a.heat == b.heat && a.pop == b.pop
-           && a.crush == b.crush && a.outputGainDb == b.outputGainDb && a.boomDb == b.boomDb && a.thump == b.thump && a.airz == b.airz
-           && a.widthPosition == b.widthPosition && a.h1h2 == b.h1h2;
+    return ::isSilent (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
 }
 } // namespace
 
-void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet)
+void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet,
+                      bool withKey)
 {
     hostRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     maximumBlockSize = juce::jmax (1, maximumBlock);
     preparedChannels = juce::jlimit (1, 2, numChannels);
     loops = &EngineLoops::forSet (instructionSet);
     compressors.useInstructionSet (loops->set);
+    if (withKey)
+        sideChainKey.prepare (maximumBlockSize, loops->set);
+    else
+        sideChainKey.release();
 
     // Everything any choice needs is allocated here, so that the audio thread only ever
     // switches between choices.
@@ -89,7 +72,7 @@ int Engine::chooseOversampling (int newChoice) noexcept
 {
     choice = juce::jlimit (0, numOversamplingChoices - 1, newChoice);
     oversampler = oversamplers[static_cast<size_t> (choice)].get();
-    oversampler->reset();
+    sideChainKey.choose (choice);
     startAfresh();
     wake();
     return latencySamples();
@@ -100,26 +83,27 @@ double Engine::stripRate() const noexcept
     return static_cast<double> (static_cast<float> (oversamplingFactor() * hostRate));
 }
 
+StageSetup Engine::stageSetup() const noexcept
+{
+    return { hostRate, static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate), preparedChannels, maximumBlockSize };
+}
+
 void Engine::startAfresh() noexcept
 {
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-
-    reset();
+    wake();
     glide.prepare (hostRate);
-    compressors.prepare (oversampledRate);
-    stripEndAndMix.prepare (hostRate, oversampledRate, preparedChannels, maximumBlockSize);
-    input.prepare (hostRate, maximumBlockSize);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.startAfresh (setup); });
 }
 
 void Engine::reset() noexcept
 {
     wake();
-    mudCutAndHeat.reset();
-    stripEndAndMix.reset();
-    width.reset();
+    if (isPrepared()) // until then every state is as constructed
+        forEachStage ([] (auto& stage) noexcept { stage.reset(); });
 }
 
-void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s) noexcept
+void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s, KeyChannels key) noexcept
 {
     // Denormals would cost time, and keep decaying states from ever coming to rest.
     juce::ScopedNoDenormals noDenormals;
@@ -129,8 +113,14 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
     if (numSamples == 0 || channels == 0 || ! isPrepared())
         return;
 
-    const bool silentInput = restAllowed && isSilent (buffer, channels);
-    if (resting && silentInput && sameSettings (s, silentSettings))
+    const bool keyed = key.channels != nullptr && key.count > 0 && sideChainKey.isPrepared();
+    if (keyed)
+        key.count = juce::jmin (key.count, 2);
+    if (haveSilentImage && keyed != silentBlockKeyed)
+        wake();
+
+    const bool silentInput = restAllowed && isSilent (buffer, channels) && (! keyed || isSilent (key.channels, key.count, numSamples));
+    if (resting && silentInput && s == silentSettings)
     {
         // What processing would write, and the one state it would move.
         for (int start = 0; start < numSamples; start += maximumBlockSize)
@@ -157,7 +147,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
             const EngineSettings& g = glide.advance (length);
             designFilters (g);
             juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
-            processPiece (piece, g, glide.newHeatShare() < 1.0f ? &glide.heatComingFrom() : nullptr);
+            processPiece (piece, g, glide.newHeatShare() < 1.0f ? &glide.heatComingFrom() : nullptr, key, start);
             start += length;
         }
     }
@@ -169,10 +159,11 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const EngineSettings& s)
     {
         const int length = juce::jmin (maximumBlockSize, numSamples - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, start, length);
-        processPiece (piece, s, nullptr);
+        processPiece (piece, s, nullptr, key, start);
     }
 
     noteWhetherAtRest (buffer, silentInput, s);
+    silentBlockKeyed = keyed;
 }
 
 void Engine::noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool silentInput, const EngineSettings& s) noexcept
@@ -184,7 +175,7 @@ void Engine::noteWhetherAtRest (const juce::AudioBuffer<float>& output, bool sil
     }
 
     takeImage (image);
-    resting = haveSilentImage && sameSettings (s, silentSettings) && image == silentImage;
+    resting = haveSilentImage && s == silentSettings && image == silentImage;
     image.swap (silentImage);
     silentSettings = s;
     haveSilentImage = true;
@@ -199,12 +190,7 @@ void Engine::wake() noexcept
 void Engine::takeImage (StateImage& i) const noexcept
 {
     i.clear();
-    input.addStateTo (i);
-    oversampler->addStateTo (i);
-    mudCutAndHeat.addStateTo (i);
-    compressors.addStateTo (i);
-    stripEndAndMix.addStateTo (i);
-    width.addStateTo (i);
+    std::apply ([&i] (const auto&... stage) { (stage.addStateTo (i), ...); }, stages());
 }
 
 void Engine::designFilters (const EngineSettings& s) noexcept
@@ -213,7 +199,8 @@ void Engine::designFilters (const EngineSettings& s) noexcept
     stripEndAndMix.design (s.thump, s.airz, stripRate());
 }
 
-void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s, const EngineSettings* heatFrom) noexcept
+void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSettings& s, const EngineSettings* heatFrom, KeyChannels key,
+                           int keyStart) noexcept
 {
     const int channels = hostPiece.getNumChannels();
     input.process (hostPiece.getArrayOfWritePointers(), channels, hostPiece.getNumSamples(), *loops);
@@ -239,7 +226,13 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
         mudCutAndHeat.processMixingCurves (main, strip, channels, n, heatFrom->heat, heatFrom->h1h2, s.heat, s.h1h2, glide.newHeatShare(), *loops);
     else
         mudCutAndHeat.process (main, strip, channels, n, s.heat, s.h1h2, *loops);
-    compressors.process (strip, channels, n);
+    const float* detector = nullptr;
+    if (key.count > 0)
+    {
+        const float* keyPiece[2] { key.channels[0] + keyStart, key.channels[key.count - 1] + keyStart };
+        detector = sideChainKey.process (keyPiece, key.count, hostPiece.getNumSamples());
+    }
+    compressors.process (strip, channels, n, detector);
 
     // At factor 1 the mix is the host's output before the width stage, which then runs in the
     // mix loop, beside the Boom ladder's chain of dependent operations.
@@ -260,24 +253,17 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
 
     if (! finite)
     {
-        recover (s);
+        recover();
         hostPiece.clear();
     }
 
-    mudCutAndHeat.flushTinyStates();
-    stripEndAndMix.flushTinyStates();
+    forEachStage ([] (auto& stage) noexcept { stage.flushTinyStates(); });
 }
 
-void Engine::recover (const EngineSettings& s) noexcept
+void Engine::recover() noexcept
 {
     wake();
     glide.restart();
-    oversampler->reset();
-    reset();
-
-    const float oversampledRate = static_cast<float> (oversamplingFactor()) * static_cast<float> (hostRate);
-    compressors.reset();
-    compressors.prepare (oversampledRate);
-    compressors.configure (s.pop, s.crush);
-    stripEndAndMix.restartFollowers (oversampledRate);
+    const StageSetup setup = stageSetup();
+    forEachStage ([&setup] (auto& stage) noexcept { stage.recover (setup); });
 }

@@ -7,6 +7,7 @@
 #include "engine/stages/Compressors.h"
 #include "engine/stages/InputStage.h"
 #include "engine/stages/MudCutAndHeat.h"
+#include "engine/stages/SideChainKey.h"
 #include "engine/stages/StripEndAndMix.h"
 #include "engine/stages/WidthStage.h"
 
@@ -14,6 +15,14 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
+
+/** A side-chain key for a block: one or two channels of the block's length. */
+struct KeyChannels
+{
+    const float* const* channels = nullptr;
+    int count = 0;
+};
 
 /** Tarvo2's audio engine: one or two channels through
         input gain → up-sampling → Mud Cut → Heat → VCA → FET → Thump → Airz
@@ -31,9 +40,13 @@ public:
 
     /** Allocates everything any oversampling choice needs, for blocks of up to maximumBlock
         samples (longer blocks are processed in pieces), and starts afresh with the choice.
-        The loops are those of the instruction set (the baseline where the processor lacks it). */
+        The loops are those of the instruction set (the baseline where the processor lacks it).
+        Only withKey is there room for a side-chain key; without, a key is not listened to. */
     void prepare (double sampleRate, int maximumBlock, int channels, int oversamplingChoice,
-                  InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet());
+                  InstructionSet instructionSet = Ostra::VectorMath::bestInstructionSet(), bool withKey = false);
+
+    /** Whether the engine was prepared with room for a side-chain key. */
+    bool listensForKey() const noexcept { return sideChainKey.isPrepared(); }
 
     bool isPrepared() const noexcept { return oversampler != nullptr; }
 
@@ -52,10 +65,11 @@ public:
 
     /** Processes the first one or two channels of the buffer in place. A block that comes out
         with a NaN or an infinity (which sanitised input cannot give, but a poisoned state
-        could) is replaced by silence and the engine starts afresh. */
-    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
+        could) is replaced by silence and the engine starts afresh. Given a key, both
+        compressors detect on it instead of the programme. */
+    void process (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, KeyChannels key = {}) noexcept;
 
-    /** Clears every filter state. */
+    /** Clears every filter state (levels, gains, compressors and meters stay). */
     void reset() noexcept;
 
     int channels() const noexcept { return preparedChannels; }
@@ -91,7 +105,8 @@ public:
 private:
     /** One piece of at most the prepared block length; given heatFrom, Heat's curve is on its
         way from that setting's (SettingsGlide). */
-    void processPiece (juce::AudioBuffer<float>& piece, const EngineSettings& settings, const EngineSettings* heatFrom) noexcept;
+    void processPiece (juce::AudioBuffer<float>& piece, const EngineSettings& settings, const EngineSettings* heatFrom, KeyChannels key,
+                       int keyStart) noexcept;
 
     /** Mud Cut, Thump and Airz designed for the settings at the strip's rate. */
     void designFilters (const EngineSettings& settings) noexcept;
@@ -99,11 +114,31 @@ private:
     /** Sets every stage up for the current choice's rate, from silence. */
     void startAfresh() noexcept;
 
+    /** The rates and sizes the stages start afresh and recover at. */
+    StageSetup stageSetup() const noexcept;
+
+    /** Every stage, in the order of the flow: each job of the engine (start afresh, reset,
+        recover, the state image, flushing) walks this one list (engine/EngineStage.h). */
+    template <typename Self>
+    static auto stagesOf (Self& engine) noexcept
+    {
+        return std::tie (engine.input, *engine.oversampler, engine.mudCutAndHeat, engine.sideChainKey, engine.compressors, engine.stripEndAndMix, engine.width);
+    }
+    auto stages() noexcept { return stagesOf (*this); }
+    auto stages() const noexcept { return stagesOf (*this); }
+
+    /** Calls job (stage) for every stage in turn. */
+    template <typename Job>
+    void forEachStage (Job&& job) noexcept
+    {
+        std::apply ([&job] (auto&... stage) { (job (stage), ...); }, stages());
+    }
+
     /** The strip's rate as the filters are designed for it. */
     double stripRate() const noexcept;
 
     /** After a block came out non-finite. */
-    void recover (const EngineSettings& settings) noexcept;
+    void recover() noexcept;
 
     /** Takes the image of every state of the engine. */
     void takeImage (StateImage& image) const noexcept;
@@ -118,6 +153,7 @@ private:
     InputStage input;
     MudCutAndHeat mudCutAndHeat;
     Compressors compressors;
+    SideChainKey sideChainKey;
     StripEndAndMix stripEndAndMix;
     WidthStage width;
     SettingsGlide glide;
@@ -134,6 +170,7 @@ private:
     juce::AudioBuffer<float> stripBuffer;
 
     bool restAllowed = true;
+    bool silentBlockKeyed = false; // whether the last silent block had a key
     bool resting = false;
     bool haveSilentImage = false;
     EngineSettings silentSettings;

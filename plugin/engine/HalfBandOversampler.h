@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineStage.h"
 #include "engine/Lanes.h"
 #include "engine/StateImage.h"
 
@@ -34,6 +35,11 @@ public:
     /** The filters' states (not the buffers, which every block writes afresh). */
     void addStateTo (StateImage&) const noexcept;
     void reset() noexcept;
+
+    // As a stage of the engine (engine/EngineStage.h): each job clears the filters.
+    void startAfresh (const StageSetup&) noexcept { reset(); }
+    void recover (const StageSetup&) noexcept { reset(); }
+    void flushTinyStates() noexcept {}
 
     float getLatencyInSamples() const noexcept { return latency; }
     size_t getOversamplingFactor() const noexcept { return static_cast<size_t> (1) << stages.size(); }

@@ -6,10 +6,11 @@
 
 #include <atomic>
 
-/** The editor's preset selector. Its menu lists the preset folder, one submenu per
-    subfolder; choosing an item loads that preset. It shows the current preset's name with
-    "*" while the preset is marked modified, and it is what marks the preset modified when
-    anything else in the state tree changes.
+/** The editor's preset selector: shows the current preset's name, with "*" while the preset
+    is marked modified, and hands every click to the preset manager, which lists, loads,
+    saves, deletes and steps through the presets. Its menu is the manager's listing, one
+    submenu per subfolder; choosing an item loads that preset. The mark itself is set on the
+    processor's side (ModifiedMark), with or without an editor.
 
     A host may save or restore the state on a thread of its own, and the tree tells its
     listeners on that thread. The box then only notes what happened and catches up on the
@@ -21,11 +22,9 @@ public:
     explicit PresetBox (ProcessorPresetManager& manager);
     ~PresetBox() override;
 
-    /** Rebuilds the preset list and the menu, then shows the current preset. */
+    /** Has the manager list the presets again, rebuilds the menu from its listing, then shows
+        the current preset. */
     void refreshMenu();
-
-    /** Adds one folder to a menu: its subfolders as submenus, then its preset files sorted. */
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
 
     /** Binds the name and modified views to the current state tree. */
     void updateValueRefs();
@@ -33,34 +32,28 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
-    /** Loads the selected item's preset; asks for a file when the item's file is gone. */
+    /** Has the manager load the selected item's preset (it asks for a file when the item's
+        file is gone). */
     void loadSelectedPreset();
 
-    /** Loads a preset file; a file that cannot be loaded changes nothing. */
-    void loadPresetFile (const juce::File& file);
-
-    // The editor's preset buttons.
+    // The editor's preset buttons, handed to the manager.
     void savePreset();
     void deleteSelectedPreset();
     void selectPreviousPreset();
     void selectNextPreset();
 
-    /** Preset files above this size are refused without being read. */
-    static constexpr juce::int64 maximumPresetFileSize = 16 * 1024 * 1024;
-
 private:
     /** On the message thread: what the tree reported on another thread. */
     void catchUpWithTree();
-    void addFolder (juce::PopupMenu& menu, const juce::File& folder, int depth);
+    /** One folder of the listing: its subfolders as submenus, then its presets as items. */
+    void addFolder (juce::PopupMenu& menu, const PresetFolder& folder);
+    void selectStep (int step);
     void showCurrentPreset();
     juce::String selectedItemText() const;
     bool isMarkedModified() const;
 
     ProcessorPresetManager& presetManager;
-    bool isLoadingPreset = false;
     int nextItemId = 1;
-    juce::File presetDirectory;
-    juce::String presetExtension;
     juce::Value presetModifiedValue;
     juce::Value currentPresetValue;
 

@@ -2,37 +2,12 @@
 
 #include "PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
 
 #include <optional>
 
 namespace
 {
-/** Writes the bytes beside the target and only then moves them over it, so a failed
-    write never loses the file that was there. */
-bool replaceFileContent (const juce::File& target, const juce::MemoryBlock& bytes)
-{
-    // The temporary name does not end in the preset extension, so a save cut short by a
-    // crash leaves nothing that the preset menu would list.
-    const juce::TemporaryFile temporary (target, target.getParentDirectory()
-                                                     .getNonexistentChildFile ("." + target.getFileName(), ".part", false));
-    {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-
-        if (stream.failedToOpen() || ! stream.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        stream.flush();
-
-        if (stream.getStatus().failed())
-            return false;
-    }
-
-    // A short write (full disk, file-size limit) leaves the stream's status clean; only
-    // the size on disk tells.
-    return temporary.getFile().getSize() == static_cast<juce::int64> (bytes.getSize())
-           && temporary.overwriteTargetFileWithTemporary();
-}
-
 std::optional<juce::var> propertyOf (const juce::ValueTree& tree, const juce::Identifier& id)
 {
     if (tree.hasProperty (id))
@@ -172,4 +147,113 @@ void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* excludedLis
     }
 
     currentPresetFile = file;
+}
+
+PresetFolder ProcessorPresetManager::refreshPresetList()
+{
+    auto listed = listPresetFolder (presetDirectory, presetExtension);
+    presetFiles = listed.paths();
+    return listed;
+}
+
+bool ProcessorPresetManager::loadPreset (const juce::File& file)
+{
+    const juce::ScopedValueSetter<bool> settingState (loading, true);
+    const juce::ScopedLock stateAccess (processor.stateLock);
+    const auto previousState = parameters->state;
+    juce::MemoryBlock bytes;
+
+    if (readPresetFile (file, bytes, maximumPresetFileSize))
+        processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+
+    if (parameters->state == previousState)
+        return false;
+
+    currentPresetFile = file;
+    return true;
+}
+
+void ProcessorPresetManager::loadPresetAt (int index, std::function<void (bool)> done)
+{
+    const juce::File file (presetFiles[index]);
+
+    if (file.existsAsFile())
+    {
+        const bool loaded = loadPreset (file);
+        if (done)
+            done (loaded);
+        return;
+    }
+
+    askForFile ({ FileQuestion::Kind::open, "Choose preset...", presetDirectory, "*" + presetExtension },
+                [manager = juce::WeakReference<ProcessorPresetManager> (this), done] (const juce::File& chosen) {
+                    if (manager == nullptr)
+                        return;
+                    const bool loaded = manager->loadPreset (chosen);
+                    if (done)
+                        done (loaded);
+                });
+}
+
+bool ProcessorPresetManager::deletePresetAt (int index)
+{
+    if (! juce::isPositiveAndBelow (index, presetFiles.size()))
+        return false;
+
+    const juce::File file (presetFiles[index]);
+
+    // A preset still on disk keeps its name and modified mark.
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    presetFiles.remove (index);
+
+    const juce::ScopedLock stateAccess (processor.stateLock);
+    auto tree = parameters->state;
+    tree.setProperty (presetModifiedId, false, nullptr);
+    tree.setProperty (currentPresetId, juce::String(), nullptr);
+    return true;
+}
+
+int ProcessorPresetManager::stepFrom (int index, int step) const noexcept
+{
+    const int count = presetFiles.size();
+
+    if (count == 0)
+        return -1;
+
+    if (step < 0)
+        return (index <= 0 || index > count ? count : index) - 1;
+
+    return (juce::jmax (-1, index) + 1) % count;
+}
+
+int ProcessorPresetManager::currentPresetIndex() const
+{
+    const auto tree = parameters->state;
+
+    if (static_cast<bool> (tree[presetModifiedId]))
+        return -1;
+
+    const auto name = tree[currentPresetId].toString();
+    const auto own = presetFiles.indexOf (currentPresetFile.getFullPathName());
+
+    // Other folders may hold presets of the same name; the file saved or loaded last is the
+    // current preset's.
+    if (own >= 0 && currentPresetFile.getFileNameWithoutExtension() == name)
+        return own;
+
+    for (int i = 0; i < presetFiles.size(); ++i)
+        if (juce::File (presetFiles[i]).getFileNameWithoutExtension() == name)
+            return i;
+
+    return -1;
+}
+
+void ProcessorPresetManager::stepPreset (int step)
+{
+    const auto index = stepFrom (currentPresetIndex(), step);
+
+    if (index >= 0)
+        loadPresetAt (index);
 }

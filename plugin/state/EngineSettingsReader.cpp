@@ -1,50 +1,48 @@
 #include "state/EngineSettingsReader.h"
-#include "state/KnobRanges.h"
-#include "state/ParameterIds.h"
+
+#include <string_view>
 
 namespace
 {
-/** Which parameter sets which setting. The Width knob reaches the engine as its position
-    (0 to 1) in the knob's range; H1H2 as a switch. */
+/** Which parameter sets which setting, and how: one row per setting, from ENGINE_SETTINGS. */
 struct Field
 {
-    const char* id;
-    float EngineSettings::*setting;
+    ParameterIndex parameter;
+    void (*set) (EngineSettings&, float) noexcept;
 };
 
 constexpr Field fields[] = {
-    { Params::wetDry, &EngineSettings::wetDry },
-    { Params::inputGain, &EngineSettings::inputGainDb },
-    { Params::mudCut, &EngineSettings::mudCut },
-    { Params::heat, &EngineSettings::heat },
-    { Params::pop, &EngineSettings::pop },
-    { Params::crush, &EngineSettings::crush },
-    { Params::outputGain, &EngineSettings::outputGainDb },
-    { Params::boom, &EngineSettings::boomDb },
-    { Params::thump, &EngineSettings::thump },
-    { Params::airz, &EngineSettings::airz },
-    { Params::width, &EngineSettings::widthPosition },
-    { Params::h1h2, nullptr },
+#define ENGINE_SETTING_FIELD(type, name, parameter, reading)                             \
+    { ParameterIndex::parameter, [] (EngineSettings& s, float v) noexcept {              \
+         s.name = SettingReading::reading (parameterRow (ParameterIndex::parameter), v); \
+     } },
+    ENGINE_SETTINGS (ENGINE_SETTING_FIELD)
+#undef ENGINE_SETTING_FIELD
 };
+static_assert (std::size (fields) == EngineSettings::count);
 
-const juce::NormalisableRange<float> widthRange = knobRange (Params::width);
-
-void set (EngineSettings& s, const Field& f, float value) noexcept
+/** No parameter sets two settings. */
+constexpr bool eachParameterOnce() noexcept
 {
-    if (f.setting == nullptr)
-        s.h1h2 = value != 0.0f;
-    else if (f.setting == &EngineSettings::widthPosition)
-        s.widthPosition = widthRange.convertTo0to1 (value);
-    else
-        s.*f.setting = value;
+    for (std::size_t i = 0; i < std::size (fields); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (fields[i].parameter == fields[j].parameter)
+                return false;
+    return true;
 }
+static_assert (eachParameterOnce());
+
+// A position is read as JUCE's range reads a linear one.
+#define ENGINE_SETTING_LINEAR(type, name, parameter, reading) \
+    &&(std::string_view (#reading) != "position" || parameterRow (ParameterIndex::parameter).skew == 1.0f)
+static_assert (true ENGINE_SETTINGS (ENGINE_SETTING_LINEAR), "a position of a skewed range");
+#undef ENGINE_SETTING_LINEAR
 } // namespace
 
 EngineSettingsReader::EngineSettingsReader (juce::AudioProcessorValueTreeState& parameters)
 {
-    static_assert (std::size (fields) == std::tuple_size_v<decltype (values)>);
     for (size_t k = 0; k < values.size(); ++k)
-        values[k] = parameters.getRawParameterValue (fields[k].id);
+        values[k] = parameters.getRawParameterValue (parameterRow (fields[k].parameter).id);
     oversampling = parameters.getRawParameterValue (Params::oversampling);
     power = parameters.getRawParameterValue (Params::power);
 }
@@ -53,7 +51,7 @@ EngineSettings EngineSettingsReader::read() const noexcept
 {
     EngineSettings s;
     for (size_t k = 0; k < values.size(); ++k)
-        set (s, fields[k], values[k]->load (std::memory_order_relaxed));
+        fields[k].set (s, values[k]->load (std::memory_order_relaxed));
     return s;
 }
 
@@ -70,9 +68,9 @@ bool EngineSettingsReader::poweredOff() const noexcept
 bool EngineSettingsReader::apply (EngineSettings& settings, juce::StringRef id, float value) noexcept
 {
     for (const auto& f : fields)
-        if (id == juce::StringRef (f.id))
+        if (id == juce::StringRef (parameterRow (f.parameter).id))
         {
-            set (settings, f, value);
+            f.set (settings, value);
             return true;
         }
     return false;

@@ -26,8 +26,8 @@ public:
     static bool apply (EngineSettings& settings, juce::StringRef id, float value) noexcept;
 
 private:
-    /** Raw values, in the order of the table in the source. */
-    std::array<std::atomic<float>*, 12> values {};
+    /** Raw values, one per setting, in the order of ENGINE_SETTINGS. */
+    std::array<std::atomic<float>*, EngineSettings::count> values {};
     std::atomic<float>* oversampling = nullptr;
     std::atomic<float>* power = nullptr;
 };

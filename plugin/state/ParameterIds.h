@@ -19,12 +19,5 @@ inline constexpr const char* width = "knob11";
 inline constexpr const char* h1h2 = "H1H2 power";
 inline constexpr const char* power = "poweR power";
 inline constexpr const char* oversampling = "os";
-
-/** The eleven knobs in host index order. */
-inline constexpr const char* knobs[] = { wetDry, inputGain, mudCut, heat, pop, crush,
-                                         outputGain, boom, thump, airz, width };
-
-/** All fourteen, in host index order. */
-inline constexpr const char* all[] = { wetDry, inputGain, mudCut, heat, pop, crush, outputGain,
-                                       boom, thump, airz, width, h1h2, power, oversampling };
+// The lists of IDs in host index order, Params::all and Params::knobs, are in ParameterTable.h.
 } // namespace Params

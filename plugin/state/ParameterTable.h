@@ -2,7 +2,9 @@
 
 #include "state/ParameterIds.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 /** Everything about each of the fourteen parameters in one row: how the host sees it (ID, name,
@@ -59,12 +61,9 @@ enum class ParameterIndex : std::size_t
     oversampling
 };
 
-inline constexpr std::size_t numParameters = 14;
-inline constexpr std::size_t numKnobs = 11; // the first eleven rows: the knobs and the fader
-
 // All numbers are single-precision floats written as their decimal literal.
 // clang-format off
-inline constexpr ParameterRow parameterTable[numParameters] = {
+inline constexpr ParameterRow parameterTable[] = {
     //  ID                   name            kind                          start    end     step     skew  default  label                  unit                  dec  +sign  -inf
     { Params::wetDry,     "Wet/Dry",      ParameterKind::continuous,    0.0f,  100.0f, 0.0001f, 1.0f, 100.0f, "Knob1",               ValueUnit::percent,  0, false, false },
     { Params::inputGain,  "Input Gain",   ParameterKind::continuous,  -48.0f,   24.0f, 0.1f,    1.8f,   0.0f, "Knob2",               ValueUnit::decibels, 1, true,  false },
@@ -85,6 +84,23 @@ inline constexpr ParameterRow parameterTable[numParameters] = {
     { Params::oversampling, "OverSampling", ParameterKind::choice,      0.0f,    3.0f, 1.0f,    1.0f,   0.0f, "Oversampling Factor", ValueUnit::none,     0, false, false },
 };
 // clang-format on
+
+inline constexpr std::size_t numParameters = std::size (parameterTable);
+static_assert (numParameters == static_cast<std::size_t> (ParameterIndex::oversampling) + 1, "one row per ParameterIndex");
+
+/** The knobs and the fader: the continuous rows, which come first. */
+constexpr std::size_t countKnobs() noexcept
+{
+    std::size_t n = 0;
+    while (n < numParameters && parameterTable[n].kind == ParameterKind::continuous)
+        ++n;
+    for (std::size_t i = n; i < numParameters; ++i)
+        if (parameterTable[i].kind == ParameterKind::continuous)
+            return 0; // a knob after a switch: the knobs would not be the first rows
+    return n;
+}
+inline constexpr std::size_t numKnobs = countKnobs();
+static_assert (numKnobs > 0, "the knobs are the first rows");
 
 constexpr const ParameterRow& parameterRow (ParameterIndex index) noexcept
 {
@@ -110,13 +126,19 @@ constexpr int parameterIndexOf (std::string_view id) noexcept
 static_assert (parameterRow (ParameterIndex::oversampling).id == Params::oversampling);
 static_assert (parameterIndexOf ("knob11") == static_cast<int> (ParameterIndex::width));
 
-/** The older lists of IDs in ParameterIds.h follow the table's order. */
-constexpr bool idListsFollowTheTable() noexcept
+namespace Params
 {
-    for (std::size_t i = 0; i < numParameters; ++i)
-        if (std::string_view (Params::all[i]) != parameterTable[i].id
-            || (i < numKnobs && std::string_view (Params::knobs[i]) != parameterTable[i].id))
-            return false;
-    return true;
+/** The IDs of the first n rows, in host index order. */
+template <std::size_t n>
+constexpr std::array<const char*, n> idsOfFirstRows() noexcept
+{
+    std::array<const char*, n> ids {};
+    for (std::size_t i = 0; i < n; ++i)
+        ids[i] = parameterTable[i].id;
+    return ids;
 }
-static_assert (idListsFollowTheTable());
+
+/** All the parameters' IDs, and the knobs', in host index order. */
+inline constexpr auto all = idsOfFirstRows<numParameters>();
+inline constexpr auto knobs = idsOfFirstRows<numKnobs>();
+} // namespace Params

@@ -1,6 +1,6 @@
 #include "state/StateNumbers.h"
 
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>

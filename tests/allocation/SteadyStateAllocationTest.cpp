@@ -51,34 +51,43 @@ TEST (SteadyStateAllocation, ProcessBlockAllocatesNothing)
 {
     for (int os = 0; os < 4; ++os)
         for (int channels : { 1, 2 })
-        {
-            SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels));
-            ProcessorUnderTest engine (channels, 48000.0, 512, os);
-            auto& processor = engine.processor;
-
-            std::mt19937 rng (5);
-            juce::MidiBuffer midi;
-            const int lengths[] = { 512, 512, 200, 1300, 1, 512 }; // 1300 runs in pieces of 512
-            std::vector<juce::AudioBuffer<float>> blocks;
-            for (int n : lengths)
-                blocks.emplace_back (channels, n);
-
-            // Warm-up blocks, then counted ones, with parameters moving between all of them.
-            long count = 0;
-            for (int round = 0; round < 40; ++round)
+            for (int keyChannels : { 0, 1, 2 }) // no side-chain key, a mono or a stereo one
             {
-                setParameters (processor, round / 3);
-                auto& block = blocks[static_cast<size_t> (round) % blocks.size()];
-                fill (block, rng);
+                SCOPED_TRACE (juce::String ("os ") + juce::String (os) + ", channels " + juce::String (channels) + ", key "
+                              + juce::String (keyChannels));
+                ProcessorUnderTest engine (channels, 48000.0, 512, os);
+                auto& processor = engine.processor;
+                if (keyChannels > 0)
+                {
+                    auto layout = processor.getBusesLayout();
+                    layout.getChannelSet (true, 1) = keyChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                    ASSERT_TRUE (processor.setBusesLayout (layout));
+                    processor.prepareToPlay (48000.0, 512);
+                }
 
-                AllocationCounter::start();
-                processor.processBlock (block, midi);
-                const long inBlock = AllocationCounter::stop();
-                if (round >= 4)
-                    count += inBlock;
+                std::mt19937 rng (5);
+                juce::MidiBuffer midi;
+                const int lengths[] = { 512, 512, 200, 1300, 1, 512 }; // 1300 runs in pieces of 512
+                std::vector<juce::AudioBuffer<float>> blocks;
+                for (int n : lengths)
+                    blocks.emplace_back (channels + keyChannels, n);
+
+                // Warm-up blocks, then counted ones, with parameters moving between all of them.
+                long count = 0;
+                for (int round = 0; round < 40; ++round)
+                {
+                    setParameters (processor, round / 3);
+                    auto& block = blocks[static_cast<size_t> (round) % blocks.size()];
+                    fill (block, rng);
+
+                    AllocationCounter::start();
+                    processor.processBlock (block, midi);
+                    const long inBlock = AllocationCounter::stop();
+                    if (round >= 4)
+                        count += inBlock;
+                }
+                EXPECT_EQ (count, 0);
             }
-            EXPECT_EQ (count, 0);
-        }
 }
 
 TEST (SteadyStateAllocation, OversamplingChangesAndTheHostsBypassAllocateNothing)

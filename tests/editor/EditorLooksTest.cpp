@@ -77,8 +77,8 @@ TEST (EditorLooks, FaceMatchesItsReferencePictures)
         GuipluginAudioProcessor processor;
         for (const auto& [id, value] : look.settings)
             setReal (processor, id, value);
-        processor.meterLevels[2].primary = look.leftLevel;
-        processor.meterLevels[3].primary = look.rightLevel;
+        processor.meterLevels.outputLeft.primary = look.leftLevel;
+        processor.meterLevels.outputRight.primary = look.rightLevel;
         processor.vcaReduction.publish (look.popReduction, look.popHeld);
         processor.fetReduction.publish (look.crushReduction, look.crushHeld);
 

@@ -107,7 +107,7 @@ TEST_F (EditorFixture, StackingOrderIsTheOrderOfAdding)
         else actual.add (c->getName());
     }
 
-    expected.addArray ({ "meter", "Pop Reduction", "Crush Reduction", "presets", "Save Button", "Delete Button", "Previous Preset Button",
+    expected.addArray ({ "meter", "Pop Reduction", "Crush Reduction", "Key Lamp", "presets", "Save Button", "Delete Button", "Previous Preset Button",
                          "Next Preset Button", "H1H2 Button", "tarvo2poweR Button", "icoNpoweR Button", "poweR Button", "Zoom Button" });
     EXPECT_EQ (actual, expected);
 }

@@ -4,7 +4,7 @@
 // (added to the desktop with the host's window as its parent) and clicked with XTest.
 #include "support/ProcessorFixture.h"
 #include "support/TestEnvironment.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include "editor/PluginEditor.h"
 

@@ -98,8 +98,8 @@ TEST_F (BubbleFixture, EveryControlsBubbleStaysBesideItInsideTheFace)
         EXPECT_TRUE (editor->valueBubble.getText().startsWith (processor.getParameters()[(int) i]->getName (64)));
     }
 
-    // Drawn over the face, not added to it: the children stay the twenty-four of the face.
-    EXPECT_EQ (editor->getNumChildComponents(), 24);
+    // Drawn over the face, not added to it: the children stay the twenty-five of the face.
+    EXPECT_EQ (editor->getNumChildComponents(), 25);
 }
 
 TEST_F (BubbleFixture, NoBubbleCoversACaptionAScaleOrAMeterAtAnyZoom)

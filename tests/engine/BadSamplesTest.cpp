@@ -48,7 +48,7 @@ TEST (BadSamples, EngineRecoversAfterASingleBadSample)
                 EXPECT_TRUE (allFinite (tail));
                 EXPECT_GT (tail.getMagnitude (0, 0, 24000), 0.05f);
                 EXPECT_LT (tail.getMagnitude (0, 0, 24000), 10.0f);
-                EXPECT_TRUE (std::isfinite (e.processor.meterLevels[2].primary.load()));
+                EXPECT_TRUE (std::isfinite (e.processor.meterLevels.outputLeft.primary.load()));
                 EXPECT_TRUE (std::isfinite (e.processor.gainReductionNeedle.load()));
             }
 }
@@ -76,6 +76,6 @@ TEST (BadSamples, PoisonedStateIsClearedAndTheBlockSilenced)
         e.process (after);
         EXPECT_TRUE (allFinite (after));
         EXPECT_GT (after.getMagnitude (0, 12000, 12000), 0.05f);
-        EXPECT_TRUE (std::isfinite (e.processor.meterLevels[2].primary.load()));
+        EXPECT_TRUE (std::isfinite (e.processor.meterLevels.outputLeft.primary.load()));
     }
 }

@@ -4,7 +4,7 @@
 #include "engine/Engine.h"
 #include "state/EngineSettingsReader.h"
 #include "state/KnobRanges.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cmath>
 #include <random>
@@ -25,6 +25,7 @@ public:
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
+        layout.inputBuses.add (juce::AudioChannelSet::disabled()); // no side-chain key
         layout.outputBuses.add (set);
         processor.setBusesLayout (layout);
         testutil::setReal (processor, Params::oversampling, static_cast<float> (oversampling));

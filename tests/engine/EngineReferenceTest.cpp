@@ -173,7 +173,7 @@ Comparison compare (int oversamplingIndex, int channels, const std::function<Ref
         c.spread = juce::jmax (c.spread, largestDifference (nudgedOut, referenceOut));
         c.peak = juce::jmax (c.peak, referenceOut.getMagnitude (0, n));
         for (int ch = 0; ch < channels; ++ch)
-            c.meter = juce::jmax (c.meter, std::abs (processor.meterLevels[2 + ch].primary.load() - reference.meterLevel (ch)));
+            c.meter = juce::jmax (c.meter, std::abs (processor.meterLevels.output (ch).primary.load() - reference.meterLevel (ch)));
         c.needle = juce::jmax (c.needle, std::abs (processor.gainReductionNeedle.load() - reference.needle));
         const std::pair<float, float> reductions[] = { { processor.vcaReduction.current.load(), reference.vcaReduction },
                                                        { processor.fetReduction.current.load(), reference.fetReduction },

@@ -85,7 +85,7 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
 
     auto loud = noise (2, 2048, 0.5f);
     e.process (loud);
-    EXPECT_GT (e.processor.meterLevels[2].primary.load(), 0.1f);
+    EXPECT_GT (e.processor.meterLevels.outputLeft.primary.load(), 0.1f);
 
     e.set (Params::oversampling, 3.0f);
     juce::AudioBuffer<float> silence (2, 1024);
@@ -97,7 +97,7 @@ TEST (Engine, SwitchingOversamplingMidStreamRebuildsAndResets)
     // The old choice rang out while it faded (10 ms); the rebuild cleared the meters and every
     // filter, so from there silence stays exactly silent.
     EXPECT_GT (peak (silence, 0, 0, 100), 0.0f);
-    EXPECT_EQ (e.processor.meterLevels[2].primary.load(), 0.0f);
+    EXPECT_EQ (e.processor.meterLevels.outputLeft.primary.load(), 0.0f);
     EXPECT_EQ (peak (silence, 0, 480, 1024), 0.0f);
 }
 
@@ -392,24 +392,23 @@ TEST (Engine, PeakMeterAttacksAtOnceAndReleasesWithAHundredMillisecondConstant)
     burst.setSample (0, 511, 0.8f);
     burst.setSample (1, 511, -0.3f);
     e.process (burst);
-    EXPECT_FLOAT_EQ (e.processor.meterLevels[2].primary.load(), 0.8f);
-    EXPECT_FLOAT_EQ (e.processor.meterLevels[3].primary.load(), 0.3f);
+    EXPECT_FLOAT_EQ (e.processor.meterLevels.outputLeft.primary.load(), 0.8f);
+    EXPECT_FLOAT_EQ (e.processor.meterLevels.outputRight.primary.load(), 0.3f);
 
     juce::AudioBuffer<float> silence (2, 4800); // 100 ms
     silence.clear();
     e.process (silence);
-    EXPECT_NEAR (e.processor.meterLevels[2].primary.load(), 0.8f * std::exp (-1.0f), 1.0e-3f);
-    EXPECT_NEAR (e.processor.meterLevels[3].primary.load(), 0.3f * std::exp (-1.0f), 1.0e-3f);
+    EXPECT_NEAR (e.processor.meterLevels.outputLeft.primary.load(), 0.8f * std::exp (-1.0f), 1.0e-3f);
+    EXPECT_NEAR (e.processor.meterLevels.outputRight.primary.load(), 0.3f * std::exp (-1.0f), 1.0e-3f);
 
     // Nothing clamps a level above full scale.
     e.set (Params::inputGain, 24.0f);
     e.settle (2048);
     auto loud = sine (2, 4096, 1000.0, 48000.0, 0.5f);
     e.process (loud);
-    EXPECT_GT (e.processor.meterLevels[2].primary.load(), 1.0f);
+    EXPECT_GT (e.processor.meterLevels.outputLeft.primary.load(), 1.0f);
 
-    EXPECT_EQ (e.processor.meterLevels[0].primary.load(), 0.0f);
-    EXPECT_EQ (e.processor.meterLevels[2].secondary.load(), 0.0f);
+    EXPECT_EQ (e.processor.meterLevels.outputLeft.secondary.load(), 0.0f);
 }
 
 TEST (Engine, GainReductionNeedlePositions)
@@ -466,8 +465,8 @@ TEST (Engine, MonoLayoutRunsTheStripInMonoAndMovesOnlyTheLeftMeter)
     // Equal channels: the linked stereo strip equals the mono strip, and the width stage
     // (skipped in mono) passes a side-free signal unchanged.
     EXPECT_LT (maxDifference (monoOut, stereoOut), 1.0e-5f);
-    EXPECT_GT (mono.processor.meterLevels[2].primary.load(), 0.0f);
-    EXPECT_EQ (mono.processor.meterLevels[3].primary.load(), 0.0f);
+    EXPECT_GT (mono.processor.meterLevels.outputLeft.primary.load(), 0.0f);
+    EXPECT_EQ (mono.processor.meterLevels.outputRight.primary.load(), 0.0f);
 }
 
 TEST (Engine, HostBlockSizesDoNotChangeTheOutput)

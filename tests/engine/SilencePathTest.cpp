@@ -25,10 +25,18 @@ juce::AudioBuffer<float> musicWithGaps (int channels, double rate)
     return b;
 }
 
+/** A knob and where it moves to. */
+struct Move
+{
+    const char* id;
+    float value;
+};
+
 /** Renders the signal in blocks of varied length, with Pop and Crush compressing, Boom and
     Thump ringing and Heat on; one knob moves in the middle of the long gap, while the engine
     rests. */
-juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int os, double rate, bool mayRest, int& restingBlocks)
+juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int os, double rate, bool mayRest, int& restingBlocks,
+                                 Move move = { Params::airz, 2.0f })
 {
     EngineUnderTest e (input.getNumChannels(), rate, 512, os);
     e.engine.allowRest (mayRest);
@@ -42,15 +50,23 @@ juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int os, 
     auto out = input;
     const int moveAt = static_cast<int> ((secondsToRest - 1.0) * rate);
     restingBlocks = 0;
+    bool restedBeforeTheMove = false;
     for (int start = 0, k = 0; start < out.getNumSamples(); ++k)
     {
         const int n = juce::jmin (out.getNumSamples() - start, 64 + (k * 97) % 512);
         if (start <= moveAt && moveAt < start + n)
-            e.set (Params::airz, 2.0f);
+        {
+            restedBeforeTheMove = e.engine.isResting();
+            e.set (move.id, move.value);
+        }
         juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), out.getNumChannels(), start, n);
         e.engine.process (piece, e.settings);
         restingBlocks += e.engine.isResting() ? 1 : 0;
         start += n;
+    }
+    if (mayRest)
+    {
+        EXPECT_TRUE (restedBeforeTheMove) << "the knob did not move during a rest";
     }
     return out;
 }
@@ -74,6 +90,28 @@ TEST (SilencePath, RestingChangesNoSampleAtAnyOversamplingInMonoOrStereo)
                 for (int i = 0; i < input.getNumSamples(); ++i)
                     ASSERT_EQ (with.getSample (ch, i), without.getSample (ch, i)) << "channel " << ch << ", sample " << i;
         }
+}
+
+TEST (SilencePath, AGainMovedDuringARestRampsAsIfTheEngineHadNeverRested)
+{
+    // The gains ramp over 20 ms from where they were: one that moved during the rest has
+    // ramped by the time the sound comes back.
+    constexpr double rate = 22050.0;
+    const Move moves[] = { { Params::wetDry, 30.0f }, { Params::inputGain, -12.0f }, { Params::outputGain, -20.0f }, { Params::boom, -10.0f } };
+    for (int os : { 0, 1 })
+    {
+        const auto input = musicWithGaps (2, rate);
+        for (const auto& move : moves)
+        {
+            SCOPED_TRACE (juce::String (move.id) + ", os " + juce::String (os));
+            int restedWith = 0, restedWithout = 0;
+            const auto with = render (input, os, rate, true, restedWith, move);
+            const auto without = render (input, os, rate, false, restedWithout, move);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ (with.getSample (ch, i), without.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
 }
 
 TEST (SilencePath, RestsSoonAfterTheInputStopsWithMetersAtZero)

@@ -173,6 +173,7 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
         {
             juce::AudioProcessor::BusesLayout layout;
             layout.inputBuses.add (c.in);
+            layout.inputBuses.add (juce::AudioChannelSet::disabled()); // the side-chain key, off
             layout.outputBuses.add (c.out);
             EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted)
                 << c.in.getDescription() << " -> " << c.out.getDescription();
@@ -244,6 +245,88 @@ TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+// The side-chain key as hosts find it: off until the host turns the bus on (VST3) or connects
+// its ports (LV2, whose ports JUCE's host leaves unconnected while the bus is off); then both
+// compressors detect on it. A steady tone at -6 dBFS with Pop at 20 (threshold -20 dB).
+TEST_P (HostedPlugin, SideChainKeyDrivesTheCompressorsOnlyOnceTheHostTurnsItOn)
+{
+    constexpr int block = 512;
+    constexpr int blocks = 60;
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    auto render = [&] (const juce::AudioChannelSet& key, float keyLevel) {
+        auto plugin = create (48000.0, block);
+        if (plugin == nullptr)
+            return 0.0f;
+        EXPECT_EQ (plugin->getBusCount (true), 2);
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (stereo);
+        layout.inputBuses.add (key);
+        layout.outputBuses.add (stereo);
+        EXPECT_TRUE (plugin->setBusesLayout (layout)) << key.getDescription();
+        EXPECT_EQ (plugin->getTotalNumInputChannels(), 2 + key.size());
+
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == "Pop")
+                p->setValueNotifyingHost (30.0f / 46.0f);
+        plugin->prepareToPlay (48000.0, block);
+
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), block);
+        juce::MidiBuffer midi;
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const double t = (double) (b * block + i) / 48000.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
+                for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+                    buffer.setSample (ch, i, (float) (keyLevel * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t)));
+            }
+            plugin->processBlock (buffer, midi);
+            if (b >= blocks - 20)
+                for (int i = 0; i < block; ++i)
+                    sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+        plugin->releaseResources();
+        return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / (20.0 * block)));
+    };
+
+    if (GetParam() == Format::vst3) // JUCE's LV2 host offers only the buses as declared
+    {
+        auto plugin = create();
+        ASSERT_NE (plugin, nullptr);
+        for (const auto& key : { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::mono(), stereo })
+            for (const auto& main : { juce::AudioChannelSet::mono(), stereo })
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add (main);
+                layout.inputBuses.add (key);
+                layout.outputBuses.add (main);
+                EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout)) << main.getDescription() << " + " << key.getDescription();
+            }
+    }
+
+    // Off: about 10 dB of reduction on the programme. A loud key ducks it deeper.
+    const float off = render (juce::AudioChannelSet::disabled(), 0.0f);
+    const float loudKey = render (stereo, 0.9f);
+    EXPECT_LT (loudKey, off - 2.0f) << off;
+
+    // A silent key: the VST3's bus is on, so nothing is compressed. An LV2 host feeds an
+    // optional port it routes nothing to with silence: that reads as no key at all.
+    const float silentKey = render (stereo, 0.0f);
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_GT (silentKey, off + 6.0f) << off;
+    }
+    else
+    {
+        EXPECT_NEAR (silentKey, off, 1.0e-3f);
+    }
+}
 
 TEST_P (HostedPlugin, RunsWithHostAutomationOnEveryBlock)
 {

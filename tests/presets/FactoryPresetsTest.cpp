@@ -46,7 +46,7 @@ protected:
 TEST_F (FactoryPresets, EachLoadsItsSettingsThroughTheProcessor)
 {
     // Every value of every preset, written out here rather than taken from the preset table:
-    // the README describes and measures the presets with these settings. "os" is the index of
+    // docs/MANUAL.md describes and measures the presets with these settings. "os" is the index of
     // the oversampling choice (1 = 2x, 2 = 4x).
     struct Preset
     {

@@ -3,7 +3,7 @@
 #include "presets/PresetBox.h"
 #include "support/PresetFolderFixture.h"
 #include "support/UnusableNumbers.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -367,7 +367,7 @@ TEST_F (PresetBoxTest, HostilePresetFilesChangeNothing)
         { "empty", withBytes ({}), {} },
         { "truncated", withBytes (juce::MemoryBlock (valid.getData(), valid.getSize() / 2)), {} },
         { "random bytes", withBytes (noise), {} },
-        { "a valid stream made larger than the cap", padTo (PresetBox::maximumPresetFileSize + 1), {} },
+        { "a valid stream made larger than the cap", padTo (ProcessorPresetManager::maximumPresetFileSize + 1), {} },
         { "replaced by a folder", withBytes (valid),
           [] (const juce::File& f) { f.deleteFile(); f.getChildFile ("inside.rcp").create(); } },
         { "a FIFO", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, {} },
@@ -406,7 +406,7 @@ TEST_F (PresetBoxTest, FilesUpToTheCapStillLoad)
     const auto valid = presetBytes ("Big", 5.0f);
     write ("Big.rcp", valid);
     std::filesystem::resize_file (folder.getChildFile ("Big.rcp").getFullPathName().toStdString(),
-                                  (std::uintmax_t) PresetBox::maximumPresetFileSize);
+                                  (std::uintmax_t) ProcessorPresetManager::maximumPresetFileSize);
 
     PresetBox box (*processor.presetManager);
     choose (box, "Big");

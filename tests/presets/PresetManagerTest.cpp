@@ -388,3 +388,72 @@ TEST (PresetFileQuestion, DefaultAskerShowsJucesOwnWindowsOnScreenWithoutAModalL
         EXPECT_EQ (given, c.expected);
     }
 }
+
+TEST_F (PresetFolderTest, ListsLoadsStepsAndDeletesPresetsWithNoEditor)
+{
+    const auto saveAs = [this] (const juce::String& path, float wetDry) {
+        setReal (processor, Params::wetDry, wetDry);
+        const auto file = folder.getChildFile (path);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        manager.savePresetInternal (nullptr, file);
+        ASSERT_TRUE (file.existsAsFile());
+    };
+    saveAs ("b.rcp", 20.0f);
+    saveAs ("A.rcp", 10.0f);
+    saveAs ("Sub/C.rcp", 30.0f);
+    ASSERT_TRUE (folder.getChildFile ("Notes.txt").replaceWithText ("not a preset"));
+
+    // A subfolder's presets first, then the folder's own, sorted by their upper-case names.
+    const auto listed = manager.refreshPresetList();
+    juce::StringArray names;
+    for (const auto& path : manager.presetFiles)
+        names.add (juce::File (path).getRelativePathFrom (folder));
+    EXPECT_EQ (names.joinIntoString (" "), "Sub/C.rcp A.rcp b.rcp Default.rcp");
+    ASSERT_EQ (listed.folders.size(), 1u);
+    EXPECT_EQ (listed.folders[0].name, "Sub");
+
+    ASSERT_TRUE (manager.loadPreset (folder.getChildFile ("A.rcp")));
+    EXPECT_NEAR (real (processor, Params::wetDry), 10.0f, 1.0e-3f);
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "A");
+    EXPECT_EQ (manager.currentPresetIndex(), 1);
+
+    struct Step
+    {
+        int step;
+        const char* name;
+        float wetDry;
+    };
+    const Step steps[] = { { 1, "b", 20.0f }, { 1, "Default", 100.0f }, { 1, "C", 30.0f }, { -1, "Default", 100.0f }, { -1, "b", 20.0f } };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        manager.stepPreset (s.step);
+        EXPECT_EQ (property ("Current_Selected_Preset").toString(), s.name);
+        EXPECT_NEAR (real (processor, Params::wetDry), s.wetDry, 1.0e-3f);
+    }
+
+    // While marked modified no preset is current: next is the first, previous the last.
+    processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    EXPECT_EQ (manager.currentPresetIndex(), -1);
+    manager.stepPreset (1);
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "C");
+    processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    manager.stepPreset (-1);
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "Default");
+
+    // A file that is no preset changes nothing.
+    const auto before = saveState (processor);
+    EXPECT_FALSE (manager.loadPreset (folder.getChildFile ("Notes.txt")));
+    EXPECT_FALSE (manager.loadPreset (folder.getChildFile ("Missing.rcp")));
+    EXPECT_EQ (saveState (processor), before);
+
+    // Deleting takes the file, the list entry, the name and the mark.
+    processor.parameters->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    ASSERT_TRUE (manager.deletePresetAt (2));
+    EXPECT_FALSE (folder.getChildFile ("b.rcp").exists());
+    EXPECT_EQ (manager.presetFiles.size(), 3);
+    EXPECT_EQ (property ("Current_Selected_Preset").toString(), "");
+    EXPECT_FALSE (static_cast<bool> (property ("Preset_Has_Been_Modified")));
+    EXPECT_FALSE (manager.deletePresetAt (3));
+    EXPECT_FALSE (manager.deletePresetAt (-1));
+}

@@ -395,14 +395,9 @@ TEST_F (RenderAutomation, BadPointsAreRefusedBeforeAnythingIsWritten)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.options.joinIntoString (" "));
         juce::StringArray args { in.getFullPathName(), out.getFullPathName() };
         args.addArray (c.options);
-        const auto r = run (args);
-        EXPECT_EQ (r.code, 2);
-        EXPECT_NE (r.err.find (c.message), std::string::npos) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE (out.exists());
+        expectRefusal (args, 2, c.message, out);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace rendertest
@@ -33,6 +34,18 @@ public:
         std::ostringstream out, err;
         const int code = runRenderCommand (args, out, err, false);
         return { code, out.str(), err.str() };
+    }
+
+    /** Runs a command that must fail with `code` and one line holding `message`, writing
+        nothing at `output`. */
+    void expectRefusal (const juce::StringArray& args, int code, const char* message, const juce::File& output)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto r = run (args);
+        EXPECT_EQ (r.code, code);
+        EXPECT_NE (r.err.find (message), std::string::npos) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE (output.exists());
     }
 
     juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = 48000.0, int bits = 32)

@@ -1,6 +1,6 @@
 #include "support/ProcessorFixture.h"
 #include "support/UnusableNumbers.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "state/StateStream.h"
 
 #include <cmath>

@@ -13,7 +13,7 @@
 // HOME is a fresh temporary folder for the run, so the presets never reach a real user's.
 // With an X display (scripts/with-display.sh) the editors open in windows of their own.
 #include "editor/PluginEditor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 #include "support/WaitFor.h"
 
 #include <array>
@@ -225,7 +225,7 @@ private:
                     return;
                 }
 
-        if (! std::isfinite (p.meterLevels[2].primary.load()) || ! std::isfinite (p.gainReductionNeedle.load()))
+        if (! std::isfinite (p.meterLevels.outputLeft.primary.load()) || ! std::isfinite (p.gainReductionNeedle.load()))
             failures.add ("non-finite meter value");
     }
 
@@ -618,6 +618,7 @@ int run (const Options& options)
         const auto set = instance->channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set);
+        layout.inputBuses.add (juce::AudioChannelSet::disabled()); // no side-chain key
         layout.outputBuses.add (set);
         p.setBusesLayout (layout);
         p.setRateAndBufferSizeDetails (48000.0, maximumBlock);

@@ -6,7 +6,7 @@
 // VCA and FET models set up as the engine sets them, the spectra from the processor driven by
 // a 7 kHz sine, and the face from the editor with its controls labelled.
 #include "Plot.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include "PluginProcessor.h"
 #include "editor/MeterComponent.h"
@@ -246,7 +246,7 @@ bool faceFigure (const juce::File& folder)
     };
     // clang-format on
     const auto& params = processor.getParameters();
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < static_cast<int> (numKnobs); ++i)
         names["Knob" + juce::String (i + 1)] = params[i]->getName (64);
 
     juce::Image image (juce::Image::RGB, face.getWidth(), face.getHeight(), true);

@@ -4,6 +4,7 @@
 // No JUCE code is involved, so this checks the bundle the way other hosts see it.
 //
 //   tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--preset URI|LABEL] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]
+//                     [--key KEY.wav]
 //   tarvo2-lv2-render --describe [--uri URI]     (what hosts list: class, maintainer, licence, version, presets)
 //
 // --preset applies one of the plug-in's LV2 presets (by URI or label) before the first block, as
@@ -89,7 +90,7 @@ bool parseSetting (const std::string& s, long long frame, std::vector<Setting>& 
 
 struct Options
 {
-    std::string input, output, preset, uri = "https://norvale.audio/plugins/tarvo2";
+    std::string input, output, preset, key, uri = "https://norvale.audio/plugins/tarvo2";
     int block = 512;
     std::vector<Setting> settings;
     bool describe = false;
@@ -102,7 +103,7 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
     {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if ((a == "--set" || a == "--uri" || a == "--block" || a == "--preset") && ! hasValue)
+        if ((a == "--set" || a == "--uri" || a == "--block" || a == "--preset" || a == "--key") && ! hasValue)
             return (error = a + " needs a value"), false;
 
         if (a == "--describe")
@@ -113,6 +114,8 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
             o.block = std::atoi (argv[++i]);
         else if (a == "--preset")
             o.preset = argv[++i];
+        else if (a == "--key")
+            o.key = argv[++i];
         else if (a == "--set")
         {
             if (! parseSetting (argv[++i], 0, o.settings, error))
@@ -137,7 +140,7 @@ bool parseArguments (int argc, char** argv, Options& o, std::string& error)
     if (o.describe && files.empty())
         return true;
     if (files.size() != 2)
-        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--preset URI|LABEL] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...]"), false;
+        return (error = "usage: tarvo2-lv2-render IN OUT.wav [--uri URI] [--block N] [--preset URI|LABEL] [--set NAME=VALUE ...] [--at FRAME NAME=VALUE ...] [--key KEY.wav]"), false;
     if (o.block < 1 || o.block > 8192)
         return (error = "--block must be 1 to 8192"), false;
     o.input = files[0];
@@ -323,9 +326,13 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    Sound in;
+    Sound in, key;
     if (! readSound (o.input, in, error))
         return fail (error);
+    if (! o.key.empty() && ! readSound (o.key, key, error))
+        return fail (error);
+    if (! o.key.empty() && key.rate != in.rate)
+        return fail ("the key " + o.key + " runs at another rate than the input");
 
     UridMap urids;
     LV2_URID_Map map { &urids, UridMap::mapCallback };
@@ -405,7 +412,7 @@ int main (int argc, char** argv)
 
     const uint32_t numPorts = lilv_plugin_get_num_ports (plugin);
     const size_t atomCapacity = 65536;
-    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<std::vector<float>> audioIn, audioOut, keyIn;
     std::vector<float> controls (numPorts, 0.0f);
     std::vector<uint64_t> atomIn (atomCapacity / 8), atomOut (atomCapacity / 8);
     int latencyPort = -1;
@@ -416,7 +423,19 @@ int main (int argc, char** argv)
         const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
         const bool isInput = lilv_port_is_a (plugin, port, inputClass);
 
-        if (lilv_port_is_a (plugin, port, audioClass))
+        if (lilv_port_is_a (plugin, port, audioClass) && isInput && lilv_port_has_property (plugin, port, optional))
+        {
+            // An optional input (the side-chain key): given a key, its channels in turn (a mono
+            // key in each); without one, left unconnected.
+            if (o.key.empty())
+                lilv_instance_connect_port (instance, i, nullptr);
+            else
+            {
+                keyIn.emplace_back ((size_t) o.block, 0.0f);
+                lilv_instance_connect_port (instance, i, keyIn.back().data());
+            }
+        }
+        else if (lilv_port_is_a (plugin, port, audioClass))
         {
             auto& list = isInput ? audioIn : audioOut;
             list.emplace_back ((size_t) o.block, 0.0f);
@@ -502,6 +521,11 @@ int main (int argc, char** argv)
         for (sf_count_t s = 0; s < n; ++s)
             for (int ch = 0; ch < 2; ++ch)
                 audioIn[(size_t) ch][(size_t) s] = in.interleaved[(size_t) ((position + s) * in.channels + std::min (ch, in.channels - 1))];
+        for (size_t k = 0; k < keyIn.size(); ++k)
+            for (sf_count_t s = 0; s < n; ++s)
+                keyIn[k][(size_t) s] = position + s < key.frames
+                                           ? key.interleaved[(size_t) ((position + s) * key.channels + std::min ((int) k, key.channels - 1))]
+                                           : 0.0f;
 
         // The changes due reach the plug-in as events at the start of the block.
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomCapacity);

@@ -1,5 +1,6 @@
 #include "FileRender.h"
 
+#include "BlockLevels.h"
 #include "InterruptCleanup.h"
 
 namespace
@@ -41,19 +42,7 @@ bool copyWithGain (SampleSource& rendered, SampleSink& sink, int channels, doubl
             return false;
         piece.applyGain (gain);
 
-        float peak = 0.0f;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto* x = piece.getReadPointer (ch);
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-            {
-                peak = juce::jmax (peak, std::abs (x[i]));
-                sum += (double) x[i] * x[i];
-            }
-            stats.outputSumSquares += sum / channels;
-        }
-        stats.outputPeak = juce::jmax (stats.outputPeak, peak);
+        addLevels (piece, 0, n, stats.outputPeak, stats.outputSumSquares);
         stats.outputSamples += n;
         loudness.add (piece, 0, n);
 
@@ -186,8 +175,9 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
         rendered = true;
     }
 
+    // The sink hands its last samples to libsndfile as it closes: a failed write may show only here.
     if (! sink->close() || ! format.holdsWholeFile (output.file(), stats.outputSamples))
-        return (error = "writing " + target.getFullPathName() + " failed"), false;
+        return failed (source, *sink);
 
     // Another render may have created the target meanwhile; it is not replaced either.
     if (alreadyThere())

@@ -1,5 +1,8 @@
 #include "Loudness.h"
 
+#include <algorithm>
+#include <numeric>
+
 juce::String Loudness::format (double value)
 {
     return std::isfinite (value) ? juce::String (value, 1) : juce::String (value < 0.0 ? "-inf" : "inf");
@@ -10,49 +13,78 @@ juce::String Loudness::truePeakText() const
     return format (truePeak > 0.0 ? 20.0 * std::log10 (truePeak) : -HUGE_VAL);
 }
 
-void LoudnessMeter::Release::operator() (ebur128_state* s) const
+namespace
 {
-    ebur128_destroy (&s);
+double lufs (double meanSquare)
+{
+    return meanSquare > 0.0 ? -0.691 + 10.0 * std::log10 (meanSquare) : -HUGE_VAL;
+}
+
+/** The mean square of each window of `width` segments, one every `hop` segments. */
+std::vector<double> blocks (const std::vector<double>& sums, int segmentLength, int width, int hop)
+{
+    std::vector<double> result;
+    const double samples = (double) width * segmentLength;
+    for (size_t end = (size_t) width; end <= sums.size(); end += (size_t) hop)
+        result.push_back (std::accumulate (sums.begin() + (std::ptrdiff_t) (end - (size_t) width), sums.begin() + (std::ptrdiff_t) end, 0.0) / samples);
+    return result;
+}
+
+/** The blocks above the absolute gate (-70 LUFS) and then above the relative one, `relativeLu`
+    under the mean of the first. */
+std::vector<double> gated (const std::vector<double>& all, double relativeLu)
+{
+    const double absolute = std::pow (10.0, (-70.0 + 0.691) / 10.0);
+    std::vector<double> loud;
+    std::copy_if (all.begin(), all.end(), std::back_inserter (loud), [=] (double e) { return e >= absolute; });
+    if (loud.empty())
+        return loud;
+
+    const double relative = std::accumulate (loud.begin(), loud.end(), 0.0) / (double) loud.size() * std::pow (10.0, relativeLu / 10.0);
+    loud.erase (std::remove_if (loud.begin(), loud.end(), [=] (double e) { return e < relative; }), loud.end());
+    return loud;
+}
+} // namespace
+
+Loudness Loudness::fromSegments (const std::vector<double>& sums, int segmentLength)
+{
+    Loudness l;
+
+    const auto momentary = gated (blocks (sums, segmentLength, 4, 1), -10.0);
+    if (! momentary.empty())
+        l.integrated = lufs (std::accumulate (momentary.begin(), momentary.end(), 0.0) / (double) momentary.size());
+
+    auto shortTerm = gated (blocks (sums, segmentLength, 30, 10), -20.0);
+    if (! shortTerm.empty())
+    {
+        std::sort (shortTerm.begin(), shortTerm.end());
+        const auto at = [&] (double fraction) { return shortTerm[(size_t) std::lround ((double) (shortTerm.size() - 1) * fraction)]; };
+        l.range = lufs (at (0.95)) - lufs (at (0.10));
+    }
+    return l;
 }
 
 LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate)
-    : state (ebur128_init ((unsigned) numChannels, (unsigned long) juce::roundToInt (sampleRate),
-                           EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK)),
-      channels (numChannels)
+    : energy (numChannels, sampleRate), peak (numChannels, sampleRate), pointers ((size_t) std::max (1, numChannels))
 {
 }
 
-LoudnessMeter::~LoudnessMeter() = default;
-
 void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
-    if (state == nullptr || numSamples <= 0)
+    if (numSamples <= 0 || buffer.getNumChannels() == 0)
         return;
 
-    interleaved.resize ((size_t) numSamples * (size_t) channels);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1), start);
-        for (int i = 0; i < numSamples; ++i)
-            interleaved[(size_t) (i * channels + ch)] = x[i];
-    }
+    const juce::ScopedNoDenormals noDenormals; // the filters' tails after a sound stops
+    for (size_t c = 0; c < pointers.size(); ++c)
+        pointers[c] = buffer.getReadPointer (juce::jmin ((int) c, buffer.getNumChannels() - 1), start);
 
-    ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) numSamples);
+    energy.add (pointers.data(), numSamples);
+    peak.add (pointers.data(), numSamples);
 }
 
 Loudness LoudnessMeter::result() const
 {
-    Loudness l;
-    if (state == nullptr)
-        return l;
-
-    double value = 0.0;
-    if (ebur128_loudness_global (state.get(), &value) == EBUR128_SUCCESS)
-        l.integrated = value;
-    if (ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
-        l.range = value;
-    for (int ch = 0; ch < channels; ++ch)
-        if (ebur128_true_peak (state.get(), (unsigned) ch, &value) == EBUR128_SUCCESS)
-            l.truePeak = juce::jmax (l.truePeak, value);
+    auto l = Loudness::fromSegments (energy.segments(), energy.segmentLength());
+    l.truePeak = peak.peak();
     return l;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "KWeighting.h"
+#include "TruePeak.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <ebur128.h>
-
 #include <cmath>
-#include <memory>
 #include <vector>
 
-/** Loudness of a whole stream as EBU R128 / ITU-R BS.1770 define it, measured by libebur128. */
+/** Loudness of a whole stream as EBU R128 / ITU-R BS.1770 define it. */
 struct Loudness
 {
     double integrated = -HUGE_VAL; // LUFS; -inf for silence or less than one 400 ms block
@@ -20,27 +20,28 @@ struct Loudness
     juce::String integratedText() const { return format (integrated); }
     juce::String rangeText() const { return format (range); }
     juce::String truePeakText() const; // dBTP
+
+    /** Integrated loudness (400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU under the
+        mean) and loudness range (EBU Tech 3342: 3 s blocks every second, gated at -70 LUFS and
+        20 LU under the mean, the 10th to 95th percentile) from the sums of squares of the
+        K-weighted channels over consecutive 100 ms segments of `segmentLength` samples. */
+    static Loudness fromSegments (const std::vector<double>& sums, int segmentLength);
 };
 
-/** Feeds libebur128 block by block. One and two channels are left and right at weight 1
-    (a mono file counts as one channel). */
+/** Measures a stream block by block. Every channel weighs 1 (a mono file counts as one
+    channel). */
 class LoudnessMeter
 {
 public:
     LoudnessMeter (int numChannels, double sampleRate);
-    ~LoudnessMeter();
 
     void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
     Loudness result() const;
 
 private:
-    struct Release
-    {
-        void operator() (ebur128_state*) const;
-    };
-    std::unique_ptr<ebur128_state, Release> state;
-    std::vector<float> interleaved;
-    int channels;
+    KWeightedEnergy energy;
+    TruePeakMeter peak;
+    std::vector<const float*> pointers;
 
     JUCE_DECLARE_NON_COPYABLE (LoudnessMeter)
 };

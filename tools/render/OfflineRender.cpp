@@ -1,5 +1,7 @@
 #include "OfflineRender.h"
 
+#include "BlockLevels.h"
+
 #include "PluginProcessor.h"
 #include "state/ParameterIds.h"
 
@@ -15,27 +17,6 @@ float RenderStats::outputRms() const
     return outputSamples > 0 ? (float) std::sqrt (outputSumSquares / (double) outputSamples) : 0.0f;
 }
 
-namespace
-{
-/** Peak over all channels, and the sum of squares divided by the channel count. */
-void measure (const juce::AudioBuffer<float>& b, int start, int n, float& peak, double& sumSquares)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-    {
-        const auto* x = b.getReadPointer (ch, start);
-        double sum = 0.0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            peak = juce::jmax (peak, std::abs (x[i]));
-            sum += (double) x[i] * x[i];
-        }
-
-        sumSquares += sum / b.getNumChannels();
-    }
-}
-} // namespace
-
 bool BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
 {
     buffer.clear();
@@ -50,9 +31,13 @@ bool BufferSource::read (juce::AudioBuffer<float>& buffer, juce::int64 position)
 bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, SampleSink& sink,
                     int numChannels, double sampleRate, const RenderOptions& options, RenderStats& stats)
 {
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto channelSet = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    const auto set = channelSet (numChannels);
+    const int keyChannels = options.key != nullptr ? juce::jlimit (1, 2, options.keyChannels) : 0;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
+    if (processor.getBusCount (true) > 1)
+        layout.inputBuses.add (keyChannels > 0 ? channelSet (keyChannels) : juce::AudioChannelSet::disabled());
     layout.outputBuses.add (set);
 
     if (! processor.setBusesLayout (layout))
@@ -83,7 +68,9 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
     const juce::int64 toSkip = options.compensateLatency ? stats.latencySamples : 0;
     const juce::int64 total = length + toSkip; // input plus the flushed tail
 
-    juce::AudioBuffer<float> buffer (numChannels, block);
+    // The programme's channels first, then the key's, as the processor's buses are laid out.
+    juce::AudioBuffer<float> buffer (numChannels + keyChannels, block);
+    stats.keyed = keyChannels > 0;
     juce::int64 skipped = 0;
     AutomationPlayer automation (options.automation, processor, sampleRate);
     LoudnessMeter inputLoudness (numChannels, sampleRate), outputLoudness (numChannels, sampleRate);
@@ -94,10 +81,19 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, 0, n);
         if (! source.read (piece, position))
             return false;
+        juce::AudioBuffer<float> whole (buffer.getArrayOfWritePointers(), numChannels + keyChannels, 0, n);
 
         RenderStats::Point point { 0.0f, 0.0f, 0.0f, 0.0f };
+        if (keyChannels > 0)
+        {
+            juce::AudioBuffer<float> key (buffer.getArrayOfWritePointers() + numChannels, keyChannels, 0, n);
+            if (! options.key->read (key, position))
+                return (source.problem = options.key->problem), false;
+            double ignored = 0.0;
+            addLevels (key, 0, n, point.keyPeak, ignored);
+        }
         const int realInput = (int) std::clamp<juce::int64> (length - position, 0, n);
-        measure (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
+        addLevels (piece, 0, realInput, point.inputPeak, stats.inputSumSquares);
         inputLoudness.add (piece, 0, realInput);
         stats.inputSamples += realInput;
 
@@ -110,7 +106,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
                 automation.applyDue (automation.nextChange());
 
             const int part = (int) std::min<juce::int64> (n - done, automation.nextChange() - at);
-            juce::AudioBuffer<float> samples (piece.getArrayOfWritePointers(), numChannels, done, part);
+            juce::AudioBuffer<float> samples (whole.getArrayOfWritePointers(), numChannels + keyChannels, done, part);
             processor.processBlock (samples, midi);
             done += part;
 
@@ -130,7 +126,7 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
         if (keep > 0)
         {
             juce::AudioBuffer<float> kept (piece.getArrayOfWritePointers(), numChannels, drop, keep);
-            measure (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
+            addLevels (kept, 0, keep, point.outputPeak, stats.outputSumSquares);
             outputLoudness.add (kept, 0, keep);
             stats.outputSamples += keep;
 

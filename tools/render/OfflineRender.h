@@ -11,6 +11,7 @@
 #include <vector>
 
 class GuipluginAudioProcessor;
+struct SampleSource;
 
 /** What one render measured: levels, loudness, the two compressors' gain reductions and the
     latency handled. */
@@ -30,9 +31,11 @@ struct RenderStats
     struct Point
     {
         float inputPeak, outputPeak, vcaReduction, fetReduction;
+        float keyPeak = 0.0f; // the side-chain key's, when there is one
         float totalReduction() const noexcept { return vcaReduction + fetReduction; }
     };
     std::vector<Point> trace;
+    bool keyed = false; // a side-chain key drove the compressors
     int traceBlockSize = 512;
 
     /** The gain after the plug-in that matched a loudness target: what the target asked for, and
@@ -63,6 +66,10 @@ struct RenderOptions
         dBTP (see renderToFile). */
     double targetLoudness = std::numeric_limits<double>::quiet_NaN();
     double truePeakCeiling = -1.0;
+    /** A side-chain key of one or two channels at the input's rate, read beside the input
+        (silence past its end); the compressors detect on it. */
+    SampleSource* key = nullptr;
+    int keyChannels = 0;
     bool hasLoudnessTarget() const { return std::isfinite (targetLoudness); }
 };
 

@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "KeyFile.h"
 
 #include "BatchRender.h"
 #include "DemoSignal.h"
@@ -33,6 +34,8 @@ const char* const usage =
     "  --set NAME=VALUE   set a parameter by ID or name, as a real value (repeatable),\n"
     "                     e.g. --set knob4=1.5  --set \"Heat=1.5\"  --set os=8x  --set \"H1H2 power=on\"\n"
     "  --preset FILE.rcp  load a preset first; --set options apply on top\n"
+    "  --key FILE         a side-chain key (mono or stereo, the input's rate; padded with silence):\n"
+    "                     both compressors detect on it instead of the input\n"
     "  --float            write 32-bit float samples, WAV only (default 24-bit)\n"
     "  --float64          write 64-bit float samples, WAV only\n"
     "  --at TIME NAME=VALUE   automation: set a parameter at TIME, seconds (1.5) or samples (72000s),\n"
@@ -52,7 +55,7 @@ const char* const usage =
 struct Options
 {
     juce::StringArray positional, assignments;
-    juce::File preset, plot, outDir;
+    juce::File preset, plot, outDir, key;
     juce::Array<juce::File> automationFiles;
     std::vector<std::pair<juce::String, juce::String>> automationPoints; // --at TIME, NAME=VALUE
     juce::String format, json;
@@ -108,6 +111,11 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         {
             if (! next (value)) return false;
             o.preset = fileFromArgument (value);
+        }
+        else if (a == "--key")
+        {
+            if (! next (value)) return false;
+            o.key = fileFromArgument (value);
         }
         else if (a == "--plot")
         {
@@ -195,6 +203,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
             return (error = "--out-dir needs at least one INPUT"), false;
         if (o.plot != juce::File())
             return (error = "--plot draws a single render, not one with --out-dir"), false;
+        if (o.key != juce::File())
+            return (error = "--key goes with a single render, not one with --out-dir"), false;
         if ((o.floatOutput || o.float64Output) && o.format.isNotEmpty() && o.format != ".wav")
             return (error = juce::String (o.float64Output ? "--float64" : "--float") + " needs --format wav"), false;
         return true;
@@ -421,6 +431,14 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         source = input.source.get();
     }
 
+    KeyFile key;
+    if (o.key != juce::File())
+    {
+        if (! key.open (o.key, rate, error))
+            return fileFailure (error);
+        key.useIn (options);
+    }
+
     RenderStats stats;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     {
@@ -474,6 +492,9 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
                 out << "gain " << juce::String (m.gainDb, 1) << " dB"
                     << (m.limitedByCeiling ? " (held back by the ceiling from " + juce::String (m.wantedGainDb, 1) + " dB)" : juce::String()) << "\n";
         }
+        if (stats.keyed)
+            out << "  key     " << o.key.getFileName() << " (" << (key.file.channels == 1 ? "mono" : "stereo")
+                << "), which both compressors detect on\n";
         if (! options.automation.empty())
             out << "  automation " << (int) options.automation.size() << (options.automation.size() == 1 ? " point" : " points") << "\n";
         if (o.plot != juce::File())

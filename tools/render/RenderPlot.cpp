@@ -3,7 +3,7 @@
 namespace
 {
 const juce::Colour background (0xff14141c), grid (0xff2c2c3a), text (0xffb8b8c8);
-const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6);
+const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6), keyColour (0xff8cf05a);
 const juce::Colour vcaColour (0xffe83fd0), fetColour (0xffffb020), totalColour (0xffdcd2ff);
 
 float toDb (float level) { return juce::Decibels::gainToDecibels (level, -60.0f); }
@@ -71,7 +71,8 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
 
     g.setColour (text);
     g.setFont (15.0f);
-    g.drawText ("Peak level (dBFS): input grey, output cyan", levels.withY (10.0f).withHeight (20.0f), juce::Justification::left);
+    g.drawText (stats.keyed ? "Peak level (dBFS): input grey, side-chain key green, output cyan" : "Peak level (dBFS): input grey, output cyan",
+                levels.withY (10.0f).withHeight (20.0f), juce::Justification::left);
     g.drawText ("Gain reduction (dB), deepest per block: VCA (Pop) magenta, FET (Crush) amber, total shaded",
                 reduction.translated (0.0f, -28.0f).withHeight (20.0f), juce::Justification::left);
 
@@ -81,6 +82,13 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
 
     g.setColour (inputColour.withAlpha (0.8f));
     g.fillPath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.inputPeak); }));
+    if (stats.keyed)
+    {
+        g.setColour (keyColour.withAlpha (0.9f));
+        g.strokePath (columnEnvelope (
+                          stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.keyPeak); }, false),
+                      juce::PathStrokeType (1.2f));
+    }
     g.setColour (outputColour);
     g.strokePath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.outputPeak); }),
                   juce::PathStrokeType (1.2f));

@@ -57,27 +57,43 @@ bool SoundFileSource::read (juce::AudioBuffer<float>& buffer, juce::int64 positi
     if (n <= 0)
         return true;
 
-    if (position != nextFrame && sf_seek (handle, (sf_count_t) position, SEEK_SET) != (sf_count_t) position)
-        return (problem = "cannot read " + file.getFullPathName() + ": cannot seek to sample " + juce::String (position)), false;
-
-    const int fileChannels = info.channels;
-    interleaved.resize ((size_t) n * (size_t) fileChannels);
-    const auto got = (int) sf_readf_float (handle, interleaved.data(), (sf_count_t) n);
-    nextFrame = position + juce::jmax (0, got);
-
-    if (got != n)
+    // Read ahead: a block of the renderer's size at a time would cost a system call each.
+    if (position < cacheStart || position + n > cacheStart + cacheFrames)
     {
-        const juce::String reason (sf_strerror (handle));
-        problem = "cannot read " + file.getFullPathName() + ": it ends after " + juce::String (position + juce::jmax (0, got)) + " of " + juce::String (length()) + " samples"
-                  + (sf_error (handle) != SF_ERR_NO_ERROR ? " (" + reason.trim() + ")" : juce::String());
-        return false;
+        if (position != nextFrame && sf_seek (handle, (sf_count_t) position, SEEK_SET) != (sf_count_t) position)
+            return (problem = "cannot read " + file.getFullPathName() + ": cannot seek to sample " + juce::String (position)), false;
+
+        const int wanted = (int) std::min<juce::int64> (std::max (n, readAhead), available);
+        interleaved.resize ((size_t) wanted * (size_t) info.channels);
+        const auto got = (int) sf_readf_float (handle, interleaved.data(), (sf_count_t) wanted);
+        nextFrame = position + juce::jmax (0, got);
+        cacheStart = position;
+        cacheFrames = juce::jmax (0, got);
+
+        if (got < n)
+        {
+            const juce::String reason (sf_strerror (handle));
+            problem = "cannot read " + file.getFullPathName() + ": it ends after " + juce::String (position + juce::jmax (0, got)) + " of " + juce::String (length()) + " samples"
+                      + (sf_error (handle) != SF_ERR_NO_ERROR ? " (" + reason.trim() + ")" : juce::String());
+            return false;
+        }
     }
 
+    const int fileChannels = info.channels;
+    const auto* from = interleaved.data() + (size_t) (position - cacheStart) * (size_t) fileChannels;
+    if (fileChannels == 2 && buffer.getNumChannels() == 2)
+    {
+        // the common case, in a form that vectorises
+        auto *left = buffer.getWritePointer (0), *right = buffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+            left[i] = from[2 * i], right[i] = from[2 * i + 1];
+        return true;
+    }
     for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), fileChannels); ++ch)
     {
         auto* y = buffer.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            y[i] = interleaved[(size_t) (i * fileChannels + ch)];
+            y[i] = from[(size_t) (i * fileChannels + ch)];
     }
 
     return true;
@@ -127,33 +143,57 @@ bool SoundFileSink::write (const juce::AudioBuffer<float>& buffer, int numSample
     if (handle == nullptr || ! ok)
         return false;
 
-    interleaved.resize ((size_t) numSamples * (size_t) channels);
-    for (int ch = 0; ch < channels; ++ch)
+    const auto start = (size_t) pendingFrames * (size_t) channels, end = start + (size_t) numSamples * (size_t) channels;
+    interleaved.resize (end);
+    auto* to = interleaved.data() + start;
+    if (channels == 2 && buffer.getNumChannels() == 2)
     {
-        const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+        // the common case, in a form that vectorises
+        const auto *left = buffer.getReadPointer (0), *right = buffer.getReadPointer (1);
         for (int i = 0; i < numSamples; ++i)
-            interleaved[(size_t) (i * channels + ch)] = x[i];
+            to[2 * i] = left[i], to[2 * i + 1] = right[i];
+    }
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto* x = buffer.getReadPointer (juce::jmin (ch, buffer.getNumChannels() - 1));
+            for (int i = 0; i < numSamples; ++i)
+                to[i * channels + ch] = x[i];
+        }
     }
 
     if (integerBits > 0)
     {
         // Integers are handed over left-aligned in 32 bits, which libsndfile shifts exactly.
-        const double scale = std::ldexp (1.0, integerBits - 1);
+        // Rounded to the nearest step, ties to even, by adding and taking away 1.5 * 2^52 (as
+        // nearbyint does in the default rounding mode, in a form that vectorises).
+        const double scale = std::ldexp (1.0, integerBits - 1), rounding = 6755399441055744.0;
         const int shift = 32 - integerBits;
-        integers.resize (interleaved.size());
-        for (size_t i = 0; i < interleaved.size(); ++i)
+        integers.resize (end);
+        for (size_t i = start; i < end; ++i)
         {
-            const auto step = std::clamp (std::nearbyint ((double) interleaved[i] * scale), -scale, scale - 1.0);
-            integers[i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
+            const auto step = std::clamp ((double) interleaved[i] * scale + rounding - rounding, -scale, scale - 1.0);
+            integers[i] = (int) step * (1 << shift); // within 32 bits: at most 2^(integerBits - 1) steps of 2^shift
         }
-        ok = sf_writef_int (handle, integers.data(), (sf_count_t) numSamples) == (sf_count_t) numSamples;
     }
-    else
+
+    // Written in large pieces: a block of the renderer's size at a time would cost a system
+    // call each.
+    pendingFrames += numSamples;
+    return pendingFrames >= writeBehind ? flush() : true;
+}
+
+bool SoundFileSink::flush()
+{
+    if (pendingFrames > 0 && ok)
     {
-        ok = sf_writef_float (handle, interleaved.data(), (sf_count_t) numSamples) == (sf_count_t) numSamples;
+        const auto n = (sf_count_t) pendingFrames;
+        ok = (integerBits > 0 ? sf_writef_int (handle, integers.data(), n) : sf_writef_float (handle, interleaved.data(), n)) == n;
+        if (! ok)
+            problem = juce::String (sf_strerror (handle)).trim();
     }
-    if (! ok)
-        problem = juce::String (sf_strerror (handle)).trim();
+    pendingFrames = 0;
     return ok;
 }
 
@@ -161,6 +201,7 @@ bool SoundFileSink::close()
 {
     if (handle != nullptr)
     {
+        flush();
         ok = (sf_close (handle) == 0) && ok;
         handle = nullptr;
     }

@@ -33,12 +33,17 @@ private:
     SNDFILE* handle = nullptr;
     SF_INFO info {};
     juce::int64 nextFrame = 0;
-    std::vector<float> interleaved;
+    std::vector<float> interleaved; // the frames read ahead, from cacheStart
+    juce::int64 cacheStart = 0;
+    int cacheFrames = 0;
+    static constexpr int readAhead = 16384;
 };
 
 /** An audio file written through libsndfile from float samples. Integer encodings get each
     sample rounded to the nearest step and clipped at full scale here (libsndfile's own
-    conversion rounds 24-bit samples down, and wraps a sample above full scale around). */
+    conversion rounds 24-bit samples down, and wraps a sample above full scale around). The
+    samples are handed to libsndfile in pieces of `writeBehind` frames, so a failure to write
+    shows at a later write() or at close(). */
 class SoundFileSink : public SampleSink
 {
 public:
@@ -60,6 +65,10 @@ private:
     int channels = 0;
     int integerBits = 0; // 16, 24 or 32 for integer encodings; 0 for float ones
     bool ok = true;
-    std::vector<float> interleaved;
+    std::vector<float> interleaved; // the frames not yet handed to libsndfile
     std::vector<int> integers;
+    int pendingFrames = 0;
+    static constexpr int writeBehind = 16384;
+
+    bool flush();
 };

@@ -7,7 +7,7 @@
 #include "ParameterAssignment.h"
 
 #include "editor/PluginEditor.h"
-#include "state/ParameterIds.h"
+#include "state/ParameterTable.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -138,8 +138,8 @@ int main (int argc, char** argv)
         }
     }
 
-    processor.meterLevels[2].primary = meter[0];
-    processor.meterLevels[3].primary = meter[1];
+    processor.meterLevels.outputLeft.primary = meter[0];
+    processor.meterLevels.outputRight.primary = meter[1];
     // given as reductions either way: -6 and 6 both mean 6 dB less gain
     processor.vcaReduction.publish (-std::abs (reduction[0]), -std::abs (holdGiven ? held[0] : reduction[0]));
     processor.fetReduction.publish (-std::abs (reduction[1]), -std::abs (holdGiven ? held[1] : reduction[1]));
@@ -150,13 +150,13 @@ int main (int argc, char** argv)
     if (bubble.isNotEmpty())
     {
         juce::Slider* knob = nullptr;
-        for (int k = 0; k < 11 && face != nullptr; ++k)
+        for (size_t k = 0; k < numKnobs && face != nullptr; ++k)
         {
             auto* parameter = processor.parameters->getParameter (Params::knobs[k]);
             if (parameter != nullptr
                 && (bubble.equalsIgnoreCase (parameter->getParameterID())
                     || bubble.equalsIgnoreCase (parameter->getName (64))))
-                knob = face->knobs[(size_t) k].get();
+                knob = face->knobs[k].get();
         }
         if (knob == nullptr)
             return fail ("--bubble takes a knob's ID or name (knob1 .. knob11, \"Input Gain\", ...): " + bubble);

@@ -6,10 +6,12 @@ using Vca = Ostra::Compressor::Vca<float>;
 using Fet = Ostra::Compressor::Fet<float>;
 } // namespace
 
-void Compressors::reset() noexcept
+void Compressors::recover (const StageSetup& setup) noexcept
 {
     vca.reset();
     fet.reset();
+    prepare (setup.oversampledRate);
+    configure (configuredPop, configuredCrush);
 }
 
 void Compressors::prepare (float oversampledRate) noexcept
@@ -31,33 +33,35 @@ void Compressors::prepare (float oversampledRate) noexcept
 
 void Compressors::configure (float pop, float crush) noexcept
 {
+    configuredPop = pop;
+    configuredCrush = crush;
     vca.setRatio (Vca::Ratio4);
     vca.setAttack (Vca::Attack30ms);
     vca.setRelease (Vca::ReleaseAuto);
     vca.setThreshold (-pop);
     vca.setMakeUp (pop > 0.0f ? pop / 3.0f : 1.0f);
 
-    fet.setSideChain (false);
     fet.setAttack (Fet::AttackInstant);
     fet.setRatio (Fet::Ratio16Drive);
     fet.setRelease (Fet::Release50ms);
     fet.setInput (crush - 1.0f);
 }
 
-void Compressors::process (float* const* x, int channels, int n) noexcept
+void Compressors::process (float* const* x, int channels, int n, const float* key) noexcept
 {
-    // The VCA's side chain is off (the per-sample strip switched it off before every sample).
-    vca.setSideChain (false);
+    // Without a key both detect on the programme.
+    vca.setSideChain (key != nullptr);
+    fet.setSideChain (key != nullptr);
 
     if (channels > 1)
     {
-        vca.processStereoBlock (x[0], x[1], nullptr, n);
-        fet.processStereoBlock (x[0], x[1], nullptr, n);
+        vca.processStereoBlock (x[0], x[1], key, n);
+        fet.processStereoBlock (x[0], x[1], key, n);
     }
     else
     {
-        vca.processMonoBlock (x[0], nullptr, n);
-        fet.processMonoBlock (x[0], nullptr, n);
+        vca.processMonoBlock (x[0], key, n);
+        fet.processMonoBlock (x[0], key, n);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineStage.h"
 #include "engine/LevelMeters.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -29,7 +30,13 @@ public:
         would, and nothing else moves. */
     void restOver() noexcept { inputRms.push (0.0f); }
 
+    // As a stage of the engine (engine/EngineStage.h): only a fresh start moves the gain and
+    // the RMS window; nothing here holds a filter's state, and sanitised input cannot poison it.
+    void startAfresh (const StageSetup& setup) noexcept { prepare (setup.hostRate, setup.maximumBlock); }
+    void reset() noexcept {}
+    void recover (const StageSetup&) noexcept {}
     void addStateTo (StateImage& image) const noexcept { image.add (gain); }
+    void flushTinyStates() noexcept {}
 
 private:
     juce::dsp::Gain<float> gain;

@@ -2,6 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/DesignKey.h"
+#include "engine/EngineStage.h"
 #include "engine/StateImage.h"
 
 struct EngineLoops;
@@ -14,7 +15,10 @@ public:
     /** Designs the high-pass for the corner at the strip's rate, without allocating; a corner
         that has not moved costs nothing. */
     void design (float corner, double stripRate) noexcept;
+    // As a stage of the engine (engine/EngineStage.h): each job clears the high-pass.
     void reset() noexcept;
+    void startAfresh (const StageSetup&) noexcept { reset(); }
+    void recover (const StageSetup&) noexcept { reset(); }
 
     /** From in into out over one or two channels. */
     void process (const float* const* in, float* const* out, int channels, int n, float heat, bool h1h2, const EngineLoops& loops) noexcept;

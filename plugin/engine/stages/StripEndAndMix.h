@@ -3,6 +3,7 @@
 #include "engine/Biquad.h"
 #include "engine/BoomLadder.h"
 #include "engine/DesignKey.h"
+#include "engine/EngineStage.h"
 #include "engine/LevelMeters.h"
 #include "engine/StateImage.h"
 #include "engine/WidthLanes.h"
@@ -41,8 +42,16 @@ public:
     /** The peak followers from silence at the rate. */
     void restartFollowers (float oversampledRate) noexcept;
 
+    // As a stage of the engine (engine/EngineStage.h).
+    void startAfresh (const StageSetup& s) noexcept { prepare (s.hostRate, s.oversampledRate, s.channels, s.maximumBlock); }
     /** Clears the filters' and the ladder's states. */
     void reset() noexcept;
+    /** Clears the filters, the ladder and the peak followers; the gains keep their ramps. */
+    void recover (const StageSetup& s) noexcept
+    {
+        reset();
+        restartFollowers (s.oversampledRate);
+    }
 
     /** The mix, from the strip's samples and the up-sampled input in mix, into mix. Given
         width (in stereo), the width stage follows the mix in the same loop; returns whether it

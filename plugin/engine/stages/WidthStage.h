@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/EngineStage.h"
 #include "engine/StateImage.h"
 #include "engine/WidthLanes.h"
 
@@ -14,7 +15,11 @@ class WidthStage
 public:
     WidthStage() noexcept;
 
+    // As a stage of the engine (engine/EngineStage.h): each job clears the band split.
     void reset() noexcept;
+    void startAfresh (const StageSetup&) noexcept { reset(); }
+    void recover (const StageSetup&) noexcept { reset(); }
+    void flushTinyStates() noexcept {}
 
     /** The stage at a knob position (0 to 1) from the filters' states, for a loop to run
         (the mix loop runs it where it can). */
