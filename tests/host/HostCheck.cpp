@@ -537,8 +537,13 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
         editor->setVisible (true);
         EXPECT_TRUE (testutil::waitFor ([&] {
             const auto window = testutil::HostWindow::windowOf (*editor);
-            return window != 0 && screen.showsWindowInside (window);
-        })) << "the plug-in's window did not show in the host's";
+            return window != 0 && screen.isManaged (window) && screen.showsWindowInside (window, { 983, 380 });
+        })) << "the plug-in's window did not show in the host's at its size";
+        // JUCE's embedding of an LV2 window answers each resize of it with a message that uses
+        // the embedding: it must run before the editor goes. Once the window manager has placed
+        // the window and the plug-in's has its size, the first round of messages hands JUCE the
+        // last resize, the second runs what that posted.
+        EXPECT_TRUE (testutil::runPendingMessages() && testutil::runPendingMessages());
 
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);

@@ -92,8 +92,12 @@ public:
         });
     }
 
-    /** Whether `w` shows a window inside it (a plug-in's, put there by its host). */
-    bool showsWindowInside (::Window w) const
+    /** Whether the window manager (if one runs) has taken on `w`, or the window holding it. */
+    bool isManaged (::Window w) const { return ! windowManagerRuns() || clientOf (w) != 0; }
+
+    /** Whether `w` shows a window inside it (a plug-in's, put there by its host), of the given
+        size if one is given. */
+    bool showsWindowInside (::Window w, juce::Point<int> size = {}) const
     {
         ::Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
@@ -104,8 +108,9 @@ public:
         for (unsigned int i = 0; i < count && ! shows; ++i)
         {
             XWindowAttributes attributes {};
-            shows = (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                    || showsWindowInside (children[i]);
+            shows = (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                     && (size.isOrigin() || (attributes.width == size.x && attributes.height == size.y)))
+                    || showsWindowInside (children[i], size);
         }
         if (children != nullptr)
             XFree (children);
