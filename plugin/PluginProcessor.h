@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "BypassDelay.h"
+#include "HostMenuCheck.h"
 #include "LatencyReport.h"
 #include "PublishedReduction.h"
 #include "SwitchFade.h"
@@ -80,6 +81,11 @@ public:
     /** JUCE's VST3 wrapper asks here for interfaces of the edit controller it does not offer
         itself: hosts get their gain-reduction display from it (HostGainReduction.cpp). */
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
+
+    /** JUCE's VST3 wrapper hands the host's component handler here; the face asks it whether
+        the host has a menu for a parameter before it reads the wrapper's (HostMenuCheck). */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { hostMenus.setComponentHandler (handler); }
+    HostMenuCheck hostMenus { wrapperType == wrapperType_VST3 };
 
     std::atomic<float> gainReductionNeedle { 0.0f };
 

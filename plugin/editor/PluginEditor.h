@@ -83,7 +83,7 @@ public:
     ValueBubble valueBubble { *this };
 
     // The knobs' right-click menus and the field a value is typed in.
-    ValueEntry valueEntry { *this, &presetLook };
+    ValueEntry valueEntry { *this, audioProcessor.hostMenus, &presetLook };
 
     // Inside a host's window the face leaves the keyboard to the host, except while a text
     // field is open. Last, so it gives the keyboard back before the face's children go.

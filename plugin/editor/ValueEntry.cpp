@@ -1,5 +1,6 @@
 #include "editor/ValueEntry.h"
 
+#include "editor/ClipboardPaste.h"
 #include "editor/KeyboardHandover.h"
 #include "editor/PresetLookAndFeel.h"
 #include "state/ParameterText.h"
@@ -17,8 +18,8 @@ juce::String ValueEntry::typeValueItem()
     return juce::String (juce::CharPointer_UTF8 ("Type a value\xe2\x80\xa6"));
 }
 
-ValueEntry::ValueEntry (juce::AudioProcessorEditor& f, juce::LookAndFeel* look)
-    : face (f), menuLook (look)
+ValueEntry::ValueEntry (juce::AudioProcessorEditor& f, const HostMenuCheck& menus, juce::LookAndFeel* look)
+    : face (f), hostMenus (menus), menuLook (look)
 {
     field.setName ("Typed Value");
     field.setJustification (juce::Justification::centred);
@@ -32,6 +33,7 @@ ValueEntry::ValueEntry (juce::AudioProcessorEditor& f, juce::LookAndFeel* look)
     field.setColour (juce::TextEditor::outlineColourId, textColour.withAlpha (0.7f));
     field.setColour (juce::TextEditor::focusedOutlineColourId, textColour);
     field.addListener (this);
+    ClipboardPaste::guard (field);
 }
 
 ValueEntry::~ValueEntry()
@@ -75,8 +77,9 @@ juce::PopupMenu ValueEntry::menuFor (ValueKnob& knob)
     });
 
     // What the host offers for this parameter (automation, MIDI learn...), with its own actions.
-    if (auto* host = face.getHostContext())
-        if (const auto hostMenu = host->getContextMenuForParameter (&entry->attachment->getParameter()))
+    auto& parameter = entry->attachment->getParameter();
+    if (auto* host = face.getHostContext(); host != nullptr && hostMenus.hostHasMenuFor (parameter))
+        if (const auto hostMenu = host->getContextMenuForParameter (&parameter))
         {
             const auto items = hostMenu->getEquivalentPopupMenu();
             if (items.getNumItems() > 0)

@@ -5,6 +5,8 @@
 #include "editor/KnobAttachment.h"
 #include "editor/ValueKnob.h"
 
+#include "HostMenuCheck.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -21,8 +23,9 @@
 class ValueEntry : private juce::TextEditor::Listener
 {
 public:
-    /** `menuLook` draws the menus; the face's own look when null. */
-    explicit ValueEntry (juce::AudioProcessorEditor& face, juce::LookAndFeel* menuLook = nullptr);
+    /** `menuLook` draws the menus; the face's own look when null. The host's entries are read
+        only where `hostMenus` finds the host has some. */
+    ValueEntry (juce::AudioProcessorEditor& face, const HostMenuCheck& hostMenus, juce::LookAndFeel* menuLook = nullptr);
     ~ValueEntry() override;
 
     /** Gives `knob` its menu and field; both must outlive this. */
@@ -60,6 +63,7 @@ private:
     void textEditorFocusLost (juce::TextEditor&) override;
 
     juce::AudioProcessorEditor& face;
+    const HostMenuCheck& hostMenus;
     juce::LookAndFeel* menuLook;
     std::vector<Entry> entries;
     juce::TextEditor field;

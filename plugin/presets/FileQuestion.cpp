@@ -1,4 +1,5 @@
 #include "presets/FileQuestion.h"
+#include "editor/ClipboardPaste.h"
 #include "editor/KeyboardHandover.h"
 
 #include <memory>
@@ -33,7 +34,8 @@ juce::TextEditor* nameFieldIn (juce::Component& c)
 
 /** JUCE's own save dialog (where no zenity or kdialog runs one) opens with its file-name
     field unfocused: typing went nowhere until it was clicked. This looks for the field until
-    the dialog shows (a few seconds at most, for a busy machine) and hands it the keyboard. */
+    the dialog shows (a few seconds at most, for a busy machine), makes the dialog's fields
+    paste only sound text (ClipboardPaste) and hands the name field the keyboard. */
 class NameFieldFocus : private juce::Timer
 {
 public:
@@ -49,6 +51,7 @@ private:
                 if (auto* field = nameFieldIn (*window); field != nullptr && field->isShowing())
                 {
                     stopTimer();
+                    ClipboardPaste::guardAllIn (*window);
                     return handover.giveKeyboardTo (*field);
                 }
 

@@ -147,10 +147,11 @@ TEST (HostKeyboardFocus, OnScreenClicksOnTheEmbeddedFaceLeaveTheKeyboardWithTheH
         Presses presses;
         e.editor->addMouseListener (&presses, true);
         touch.act (e);
-        runMessageLoop (200);
+        // Once the face has the input, and the messages it posted meanwhile have run, so has
+        // any taking of the keyboard it caused.
+        EXPECT_TRUE (waitFor ([&] { return touch.reached (e, presses); })) << "the face did not get the input";
+        EXPECT_TRUE (runPendingMessages());
         e.editor->removeMouseListener (&presses);
-
-        EXPECT_TRUE (touch.reached (e, presses)) << "the face did not get the input";
         e.expectHostHasKeyboard ("afterwards");
     }
 }
@@ -191,8 +192,8 @@ TEST (HostKeyboardFocus, OnScreenAnOpenTextFieldHasTheKeyboardUntilItCloses)
         ASSERT_GT (presetName.length(), 0);
         EXPECT_EQ (e.openField()->getCaretPosition(), 0);
         e.host.type (XK_End);
-        ASSERT_NE (e.openField(), nullptr);
-        EXPECT_EQ (e.openField()->getCaretPosition(), presetName.length());
+        EXPECT_TRUE (waitFor ([&] { return e.openField() != nullptr && e.openField()->getCaretPosition() == presetName.length(); }))
+            << "End did not reach the field";
 
         closing.close (e);
         EXPECT_TRUE (waitFor ([&] { return e.openField() == nullptr; }, 3000)) << "the field stayed open";

@@ -523,6 +523,8 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
 {
     REQUIRE_X_DISPLAY();
 
+    testutil::HostWindow screen;
+    ASSERT_TRUE (screen.isOpen());
     auto plugin = create();
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
@@ -533,7 +535,15 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
-        testutil::runMessageLoop (300);
+        EXPECT_TRUE (testutil::waitFor ([&] {
+            const auto window = testutil::HostWindow::windowOf (*editor);
+            return window != 0 && screen.isManaged (window) && screen.showsWindowInside (window, { 983, 380 });
+        })) << "the plug-in's window did not show in the host's at its size";
+        // JUCE's embedding of an LV2 window answers each resize of it with a message that uses
+        // the embedding: it must run before the editor goes. Once the window manager has placed
+        // the window and the plug-in's has its size, the first round of messages hands JUCE the
+        // last resize, the second runs what that posted.
+        EXPECT_TRUE (testutil::runPendingMessages() && testutil::runPendingMessages());
 
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);
@@ -564,9 +574,11 @@ TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0, host.parentHandle());
     editor->setVisible (true);
-    testutil::runMessageLoop (500);
+    ASSERT_TRUE (testutil::waitFor ([&] {
+        const auto window = testutil::HostWindow::windowOf (*editor);
+        return window != 0 && host.showsWindowInside (window);
+    })) << "the plug-in's window did not show in the host's";
     const auto editorWindow = testutil::HostWindow::windowOf (*editor);
-    ASSERT_NE (editorWindow, 0u);
     ASSERT_TRUE (host.takeKeyboard());
 
     // The Heat knob's middle, 286 + 93 and 122 + 93 pixels into the face, dragged up.
@@ -585,6 +597,8 @@ TEST_P (HostedPlugin, OnScreenADragOnTheFaceLeavesTheKeyboardWithTheHost)
     },
                                     3000))
         << "the knob did not turn";
-    testutil::runMessageLoop (300);
+    // The face has handled the drag; any taking of the keyboard it caused has run once the
+    // messages posted meanwhile have.
+    EXPECT_TRUE (testutil::runPendingMessages());
     EXPECT_EQ (host.focus(), host.id()) << "the keyboard went to window " << host.focus();
 }

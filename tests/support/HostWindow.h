@@ -75,10 +75,46 @@ public:
         if (! waitFor (shows))
             return false;
 
-        runMessageLoop (200); // lets the window manager finish with a window it has just mapped
-        XSetInputFocus (display, target, RevertToParent, CurrentTime);
-        XSync (display, 0);
-        return waitFor ([&] { return focus() == target; }, 2000);
+        // A window manager first takes on a window it has just mapped (WM_STATE on it or on
+        // the top-level window holding it), and may then give it the keyboard itself; it is
+        // done once it names the same window active as the one the keyboard is with.
+        const bool managed = windowManagerRuns();
+        if (managed && ! waitFor ([&] { return clientOf (target) != 0; }))
+            return false;
+
+        return waitFor ([&] {
+            if (focus() != target)
+            {
+                XSetInputFocus (display, target, RevertToParent, CurrentTime);
+                XSync (display, 0);
+            }
+            return focus() == target && (! managed || activeWindow() == clientOf (target));
+        });
+    }
+
+    /** Whether the window manager (if one runs) has taken on `w`, or the window holding it. */
+    bool isManaged (::Window w) const { return ! windowManagerRuns() || clientOf (w) != 0; }
+
+    /** Whether `w` shows a window inside it (a plug-in's, put there by its host), of the given
+        size if one is given. */
+    bool showsWindowInside (::Window w, juce::Point<int> size = {}) const
+    {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+
+        bool shows = false;
+        for (unsigned int i = 0; i < count && ! shows; ++i)
+        {
+            XWindowAttributes attributes {};
+            shows = (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                     && (size.isOrigin() || (attributes.width == size.x && attributes.height == size.y)))
+                    || showsWindowInside (children[i], size);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return shows;
     }
 
     /** Moves the pointer to a point of a JUCE window (in its pixels). */
@@ -134,6 +170,62 @@ public:
     }
 
 private:
+    Atom atom (const char* name) const { return XInternAtom (display, name, 0); }
+
+    /** The first 32-bit value of a window's property, or 0. */
+    unsigned long property (::Window w, const char* name) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        unsigned long value = 0;
+        if (XGetWindowProperty (display, w, atom (name), 0, 1, 0, AnyPropertyType, &type, &format, &count, &left, &data) == 0
+            && data != nullptr)
+        {
+            if (format == 32 && count > 0)
+                value = *reinterpret_cast<unsigned long*> (data);
+            XFree (data);
+        }
+        return value;
+    }
+
+    bool hasProperty (::Window w, const char* name) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty (display, w, atom (name), 0, 1, 0, AnyPropertyType, &type, &format, &count, &left, &data) == 0
+                           && type != None;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    }
+
+    bool windowManagerRuns() const { return property (root, "_NET_SUPPORTING_WM_CHECK") != 0; }
+
+    /** The window among `w` and those holding it that the window manager manages, or 0. */
+    ::Window clientOf (::Window w) const
+    {
+        while (w != 0 && w != root)
+        {
+            if (hasProperty (w, "WM_STATE"))
+                return w;
+
+            ::Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, w, &rootReturn, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            w = parent;
+        }
+        return 0;
+    }
+
+    ::Window activeWindow() const { return (::Window) property (root, "_NET_ACTIVE_WINDOW"); }
+
     ::Display* display = nullptr;
     ::Window root = 0;
     ::Window window = 0;
