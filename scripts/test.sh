@@ -50,6 +50,9 @@ test_packages=$!
 step "release build" "$root/scripts/build.sh"
 test_packages_installed() { wait "$test_packages" || { cat "$test_packages_log" >&2; return 1; }; }
 step "packages for the tests (the wait after the build)" test_packages_installed
+# Configured again now that the test packages are here: what the configuration finds (lilv for
+# our lilv host, Xvfb for the on-screen tests) joins the build.
+step "release build of what the test packages add" "$root/scripts/build.sh"
 step "code layout" "$root/scripts/check-format.sh"
 step "release tests" ctest --test-dir "$root/build" --output-on-failure -j2
 step "install, package and non-JUCE hosts" "$root/scripts/host-checks.sh"
