@@ -539,15 +539,17 @@ TEST_P (HostedPlugin, EditorOpensAndClosesOnScreen)
             const auto window = testutil::HostWindow::windowOf (*editor);
             return window != 0 && screen.isManaged (window) && screen.showsWindowInside (window, { 983, 380 });
         })) << "the plug-in's window did not show in the host's at its size";
-        // JUCE's embedding of an LV2 window answers each resize of it with a message that uses
-        // the embedding: it must run before the editor goes. Once the window manager has placed
-        // the window and the plug-in's has its size, the first round of messages hands JUCE the
-        // last resize, the second runs what that posted.
-        EXPECT_TRUE (testutil::runPendingMessages() && testutil::runPendingMessages());
-
         EXPECT_EQ (editor->getWidth(), 983);
         EXPECT_EQ (editor->getHeight(), 380);
         EXPECT_TRUE (editor->isOnDesktop());
+
+        // JUCE's embedding of an LV2 window answers each resize of the plug-in's window with a
+        // message that holds a plain pointer to the embedding: none may be left when the editor
+        // goes. Once the window manager has placed the window and the plug-in's has its size,
+        // rounds of messages run until each has handed on what the one before posted (two
+        // rounds missed one in four runs; eight miss none in many).
+        for (int settle = 0; settle < 8; ++settle)
+            ASSERT_TRUE (testutil::runPendingMessages());
     }
 }
 
