@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 #include "state/ParameterTable.h"
 
-#include "editor/FacePrint.h"
-#include "editor/PictureCache.h"
+#include "editor/look/FacePrint.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <BinaryData.h>
 

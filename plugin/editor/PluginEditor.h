@@ -1,20 +1,20 @@
 #pragma once
 
-#include "editor/Buttons.h"
-#include "editor/CustomLookAndFeel.h"
-#include "editor/FaceZoom.h"
-#include "editor/GainReductionMeter.h"
-#include "editor/KeyLamp.h"
-#include "editor/HostKeyboardFocus.h"
-#include "editor/KnobAttachment.h"
-#include "editor/MeterComponent.h"
+#include "editor/controls/Buttons.h"
+#include "editor/look/CustomLookAndFeel.h"
+#include "editor/zoom/FaceZoom.h"
+#include "editor/controls/GainReductionMeter.h"
+#include "editor/controls/KeyLamp.h"
+#include "editor/interaction/HostKeyboardFocus.h"
+#include "editor/controls/KnobAttachment.h"
+#include "editor/controls/MeterComponent.h"
 #include "PluginProcessor.h"
 #include "presets/PresetBox.h"
 #include "state/ParameterTable.h"
-#include "editor/PresetLookAndFeel.h"
-#include "editor/ValueBubble.h"
-#include "editor/ValueEntry.h"
-#include "editor/ValueKnob.h"
+#include "editor/look/PresetLookAndFeel.h"
+#include "editor/interaction/ValueBubble.h"
+#include "editor/interaction/ValueEntry.h"
+#include "editor/controls/ValueKnob.h"
 
 #include <array>
 #include <memory>

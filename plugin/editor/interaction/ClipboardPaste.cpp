@@ -1,4 +1,4 @@
-#include "editor/ClipboardPaste.h"
+#include "editor/interaction/ClipboardPaste.h"
 
 #include <cstring>
 #include <vector>

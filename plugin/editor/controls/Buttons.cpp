@@ -1,4 +1,4 @@
-#include "editor/Buttons.h"
+#include "editor/controls/Buttons.h"
 
 ZavirOdidizoSimpleButton::ZavirOdidizoSimpleButton (const juce::String& name)
     : juce::Button (name)

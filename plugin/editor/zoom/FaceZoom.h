@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/PresetLookAndFeel.h"
-#include "editor/ZoomSettings.h"
+#include "editor/look/PresetLookAndFeel.h"
+#include "editor/zoom/ZoomSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "editor/KnobAttachment.h"
+#include "editor/controls/KnobAttachment.h"
 
 #include "state/ParameterText.h"
 

@@ -1,4 +1,4 @@
-#include "editor/PictureCache.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <png.h>
 

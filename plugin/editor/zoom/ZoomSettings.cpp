@@ -1,4 +1,4 @@
-#include "editor/ZoomSettings.h"
+#include "editor/zoom/ZoomSettings.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PlaybackWatch.h"
+#include "editor/controls/PlaybackWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

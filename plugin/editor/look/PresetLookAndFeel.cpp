@@ -1,6 +1,6 @@
-#include "editor/PresetLookAndFeel.h"
+#include "editor/look/PresetLookAndFeel.h"
 
-#include "editor/PictureCache.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <BinaryData.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor/KeyboardHandover.h"
+#include "editor/interaction/KeyboardHandover.h"
 
-#include "editor/KnobAttachment.h"
-#include "editor/ValueKnob.h"
+#include "editor/controls/KnobAttachment.h"
+#include "editor/controls/ValueKnob.h"
 
 #include "HostMenuCheck.h"
 

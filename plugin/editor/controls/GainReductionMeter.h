@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/FilmStrip.h"
-#include "editor/PlaybackWatch.h"
+#include "editor/pictures/FilmStrip.h"
+#include "editor/controls/PlaybackWatch.h"
 #include "PublishedReduction.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // through) only with this set, so this unit is compiled without the precompiled header.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "editor/HostKeyboardFocus.h"
+#include "editor/interaction/HostKeyboardFocus.h"
 
 #include <algorithm>
 #include <vector>

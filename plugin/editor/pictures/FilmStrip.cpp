@@ -1,6 +1,6 @@
-#include "editor/FilmStrip.h"
+#include "editor/pictures/FilmStrip.h"
 
-#include "editor/PictureCache.h"
+#include "editor/pictures/PictureCache.h"
 
 FilmStrip FilmStrip::fromStoredFrames (const char* data, int size)
 {

@@ -1,4 +1,4 @@
-#include "editor/FilmStripComponent.h"
+#include "editor/pictures/FilmStripComponent.h"
 
 FilmStripComponent::FilmStripComponent (std::atomic<float>& v, float o)
     : value (v), opacity (o)

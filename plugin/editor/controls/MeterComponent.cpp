@@ -1,4 +1,4 @@
-#include "editor/MeterComponent.h"
+#include "editor/controls/MeterComponent.h"
 
 #include <BinaryData.h>
 

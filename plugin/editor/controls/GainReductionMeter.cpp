@@ -1,4 +1,4 @@
-#include "editor/GainReductionMeter.h"
+#include "editor/controls/GainReductionMeter.h"
 
 #include <BinaryData.h>
 

@@ -1,7 +1,7 @@
-#include "editor/ValueBubble.h"
+#include "editor/interaction/ValueBubble.h"
 
-#include "editor/PresetLookAndFeel.h"
-#include "editor/ValueText.h"
+#include "editor/look/PresetLookAndFeel.h"
+#include "editor/interaction/ValueText.h"
 
 #include <BinaryData.h>
 

@@ -1,4 +1,4 @@
-#include "editor/ValueKnob.h"
+#include "editor/controls/ValueKnob.h"
 
 ValueKnob::ValueKnob (const juce::String& name) : juce::Slider (name)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/FilmStrip.h"
+#include "editor/pictures/FilmStrip.h"
 
 #include <atomic>
 #include <cstdint>

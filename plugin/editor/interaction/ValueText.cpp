@@ -1,4 +1,4 @@
-#include "editor/ValueText.h"
+#include "editor/interaction/ValueText.h"
 #include "state/ParameterText.h"
 
 juce::String describeControlValue (const juce::String& parameterId, const juce::String& name, double value)

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/StoredFrames.h"
+#include "editor/pictures/StoredFrames.h"
 
 /** The frames of one film strip: equal frames stacked vertically, the first on top.
 

@@ -1,5 +1,5 @@
-#include "editor/KeyLamp.h"
-#include "editor/PictureCache.h"
+#include "editor/controls/KeyLamp.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <BinaryData.h>
 

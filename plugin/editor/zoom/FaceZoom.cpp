@@ -1,6 +1,6 @@
-#include "editor/FaceZoom.h"
+#include "editor/zoom/FaceZoom.h"
 
-#include "editor/PictureCache.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <BinaryData.h>
 

@@ -1,4 +1,4 @@
-#include "editor/KeyboardHandover.h"
+#include "editor/interaction/KeyboardHandover.h"
 
 void KeyboardHandover::giveKeyboardTo (juce::Component& field)
 {

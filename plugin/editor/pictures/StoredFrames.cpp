@@ -1,4 +1,4 @@
-#include "editor/StoredFrames.h"
+#include "editor/pictures/StoredFrames.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "editor/ValueEntry.h"
+#include "editor/interaction/ValueEntry.h"
 
-#include "editor/ClipboardPaste.h"
-#include "editor/KeyboardHandover.h"
-#include "editor/PresetLookAndFeel.h"
+#include "editor/interaction/ClipboardPaste.h"
+#include "editor/interaction/KeyboardHandover.h"
+#include "editor/look/PresetLookAndFeel.h"
 #include "state/ParameterText.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "editor/CustomLookAndFeel.h"
+#include "editor/look/CustomLookAndFeel.h"
 
 #include <BinaryData.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/FilmStripComponent.h"
+#include "editor/pictures/FilmStripComponent.h"
 #include "PluginProcessor.h"
 
 /** The stereo output meter: two 15-frame segment bars at fixed pixel places, each following

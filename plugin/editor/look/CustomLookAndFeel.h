@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/FilmStrip.h"
+#include "editor/pictures/FilmStrip.h"
 
 /** Geometry of one film strip and the size at which its frames are drawn. */
 struct FilmStripKnobStyle
