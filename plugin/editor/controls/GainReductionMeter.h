@@ -2,7 +2,7 @@
 
 #include "editor/pictures/FilmStrip.h"
 #include "editor/controls/PlaybackWatch.h"
-#include "PublishedReduction.h"
+#include "processor/PublishedReduction.h"
 
 #include <array>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "editor/controls/KnobAttachment.h"
 #include "editor/controls/ValueKnob.h"
 
-#include "HostMenuCheck.h"
+#include "processor/HostMenuCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

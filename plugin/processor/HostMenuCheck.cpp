@@ -1,4 +1,4 @@
-#include "HostMenuCheck.h"
+#include "processor/HostMenuCheck.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wshadow", "-Wunused-parameter", "-Wextra-semi",
                                      "-Wzero-as-null-pointer-constant", "-Wold-style-cast")
