@@ -4,13 +4,13 @@
 # Either sanitizer's first report, like a crash, ends a target's run: its input is copied into
 # tests/fuzz/regressions/<target>/, where the unit tests replay it through that target's entry
 # point, and the run fails.
-# Usage: scripts/fuzz.sh BUILD_DIR [SECONDS]
+# Usage: scripts/gate/fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 dir="$1"
 seconds="${2:-60}"
 targets=(state preset settings typed_value)
-source "$root/scripts/sanitizer-options.sh"
+source "$root/scripts/gate/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
     local target="$1" work="$2"

@@ -7,7 +7,7 @@
 # bundles, and the package is removed again; TARVO2_SKIP_SYSTEM_INSTALL=1 uses the unpacked
 # package instead. Prints the time each step takes.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 uri="https://norvale.audio/plugins/tarvo2"
 # The release version, as project() in CMakeLists.txt states it (the one place it is written).

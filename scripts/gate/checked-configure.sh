@@ -4,7 +4,7 @@
 #   build-tsan  ThreadSanitizer
 # Both compile at -O1 with line tables only: the sanitizers see the same code paths, the
 # reports still name file and line, and JUCE compiles in about half the time of -O2 -g.
-checked_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+checked_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export CCACHE_BASEDIR="$checked_root"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 

@@ -4,9 +4,9 @@
 # reduction of the VCA (Pop), the FET (Crush) and both together, all as tarvo2-render measures
 # them. Material: the renderer's built-in demo (drums and bass) for all,
 # speech from espeak-ng for the vocal preset and a synthesised bass line for the bass preset.
-# Usage: scripts/measure-presets.sh [path/to/tarvo2-render]   (build it first)
+# Usage: scripts/measure/measure-presets.sh [path/to/tarvo2-render]   (build it first)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 render="${1:-$root/build/bin/tarvo2-render}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

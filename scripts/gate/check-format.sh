@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources are laid out as .clang-format says (clang-format 14, Debian 12's).
-# To lay them out: scripts/check-format.sh --fix
+# To lay them out: scripts/gate/check-format.sh --fix
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
 
 formatter="$(command -v clang-format-14 || command -v clang-format || true)"

@@ -3,15 +3,15 @@
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer (clang) for every unit test, plus the
 #         libFuzzer targets, run side by side for a bounded time from the seed corpus
 #   tsan  ThreadSanitizer for the tests that run audio and message threads together
-# Usage: scripts/checked-build.sh [asan|tsan|all]   (default all). FUZZ_SECONDS sets the fuzz time.
+# Usage: scripts/gate/checked-build.sh [asan|tsan|all]   (default all). FUZZ_SECONDS sets the fuzz time.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 what="${1:-all}"
 fuzz_seconds="${FUZZ_SECONDS:-20}"
 
 "$root/scripts/install-deps.sh" --tests
-source "$root/scripts/checked-configure.sh"
-source "$root/scripts/sanitizer-options.sh"
+source "$root/scripts/gate/checked-configure.sh"
+source "$root/scripts/gate/sanitizer-options.sh"
 
 run_asan() {
     local dir
@@ -19,7 +19,7 @@ run_asan() {
     cmake --build "$dir" -j2 --target tarvo2_tests ostra_tests fuzz_state fuzz_preset fuzz_settings fuzz_typed_value
     ctest --test-dir "$dir" --output-on-failure -j2 -L unit
 
-    "$root/scripts/fuzz.sh" "$dir" "$fuzz_seconds"
+    "$root/scripts/gate/fuzz.sh" "$dir" "$fuzz_seconds"
 }
 
 run_tsan() {

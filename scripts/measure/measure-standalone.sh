@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Measures the Standalone app as a user meets it, on a virtual X display: the CPU time and peak
 # memory of the process until its window shows the face, then its CPU use over 10 idle seconds.
-# Usage: scripts/measure-standalone.sh [STANDALONE_BINARY]   (default: the build's)
+# Usage: scripts/measure/measure-standalone.sh [STANDALONE_BINARY]   (default: the build's)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 app="${1:-$root/build/plugin/Tarvo2_artefacts/Release/Standalone/Tarvo2}"
 
 if [ -z "${TARVO2_VIRTUAL_DISPLAY:-}" ]; then
-    exec "$root/scripts/with-display.sh" "$0" "$app"
+    exec "$root/scripts/gate/with-display.sh" "$0" "$app"
 fi
 
 app_pid=""

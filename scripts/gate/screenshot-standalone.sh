@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens the built Standalone app on a virtual X display and takes a screenshot once it shows
-# the editor's face (checked by its colours at fixed points, scripts/find-face.py).
-# Usage: scripts/screenshot-standalone.sh STANDALONE_BINARY OUT.png
+# the editor's face (checked by its colours at fixed points, scripts/gate/find-face.py).
+# Usage: scripts/gate/screenshot-standalone.sh STANDALONE_BINARY OUT.png
 set -euo pipefail
 app="$1"
 out="$2"

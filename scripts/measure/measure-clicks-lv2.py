@@ -3,7 +3,7 @@
 # which splits run() at each change): a 1 kHz tone at -20 dBFS, each switch or knob jumped
 # from one end to the other at 0.5 s and back at 0.75 s; the figure is the peak of the output
 # above 5 kHz (8th-order Butterworth, forward and backward) within 10 ms of each jump.
-#   LV2_PATH=build/plugin/Tarvo2_artefacts/Release/LV2 scripts/measure-clicks-lv2.py
+#   LV2_PATH=build/plugin/Tarvo2_artefacts/Release/LV2 scripts/measure/measure-clicks-lv2.py
 # Needs python3-numpy (Debian's python, hence /usr/bin/python3).
 import numpy as np, struct, subprocess, sys, math, os, tempfile
 here=os.path.dirname(os.path.abspath(__file__))
@@ -35,7 +35,7 @@ def click(out,at):
     for ch in range(2):
         h=hp(out[at-2000:at+2000,ch]); m=max(m,np.abs(h[2000-w:2000+w]).max())
     return 20*math.log10(max(m,1e-15))
-R=os.path.join(here,"..","build","bin","tarvo2-lv2-render")
+R=os.path.join(here,"..","..","build","bin","tarvo2-lv2-render")
 colour=["--set","Heat=2","--set","Pop=20","--set","Crush=5","--set","Airz=2.5"]
 cases=[("host bypass (enabled)","enabled","1","0",True),("poweR power","poweR power","0","1",True),("os off->8x","os","0","3",True),
        ("Width 1->3.6","Width","1","3.6",False),("Airz 1->3.6","Airz","1","3.6",False),("Heat 1->2","Heat","1","2",False),("Thump 1->2.5","Thump","1","2.5",False),("Mud Cut 20->80","Mud Cut","20","80",False)]

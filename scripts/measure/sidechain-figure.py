@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A bass line ducked by a kick through the side-chain key, and its plot.
 
-usage: scripts/sidechain-figure.py [RENDERER] [PLOT]
+usage: scripts/measure/sidechain-figure.py [RENDERER] [PLOT]
 RENDERER defaults to build/bin/tarvo2-render, PLOT to docs/figures/sidechain-ducking.png. It
 writes four bars of a held bass line (stereo) and a kick on every beat (mono) as 48 kHz float
 WAVs, renders the bass with the kick as its key (Pop at 20: threshold -20 dB, its make-up of
@@ -53,7 +53,7 @@ def kick(seconds, until):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     renderer = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build/bin/tarvo2-render")
     plot = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "docs/figures/sidechain-ducking.png")
     seconds = 16 * BEAT

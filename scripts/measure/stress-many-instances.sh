@@ -5,15 +5,15 @@
 # (default 60) under ThreadSanitizer, then as long under AddressSanitizer +
 # UndefinedBehaviorSanitizer, each built in the checked builds' folder (build-tsan, build-asan),
 # and stops at the first sanitizer report or failed check. Run it under the build lock:
-#   flock /tmp/tarvo2-build.lock scripts/stress-many-instances.sh [SECONDS] [tsan|asan|all]
+#   flock /tmp/tarvo2-build.lock scripts/measure/stress-many-instances.sh [SECONDS] [tsan|asan|all]
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
 what="${2:-all}"
 
 "$root/scripts/install-deps.sh" --tests
-source "$root/scripts/checked-configure.sh"
-source "$root/scripts/sanitizer-options.sh"
+source "$root/scripts/gate/checked-configure.sh"
+source "$root/scripts/gate/sanitizer-options.sh"
 # The editors' windows bring in the X libraries, which keep some memory until the process ends.
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 
@@ -23,12 +23,12 @@ run() {   # asan|tsan
     cmake --build "$dir" -j2 --target tarvo2_many_instances
     echo "== $1: $seconds s"
     start=$SECONDS
-    "$root/scripts/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds "$seconds"
+    "$root/scripts/gate/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds "$seconds"
     if [ "$1" = asan ]; then
         # The suppressions must not hide a leak of ours: one made on purpose is reported.
         local out
         out="$(mktemp)"
-        if "$root/scripts/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds 1 --instances 4 \
+        if "$root/scripts/gate/with-display.sh" "$dir/tests/tarvo2_many_instances" --seconds 1 --instances 4 \
             --leak-on-purpose yes > "$out" 2>&1 || ! grep -q "leakOnPurpose" "$out"; then
             cat "$out" >&2
             rm -f "$out"

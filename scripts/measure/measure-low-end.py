@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What a renderer leaves below 40 Hz of a 1 kHz sine, at every host rate and "os" choice.
 
-usage: scripts/measure-low-end.py [RENDERER] [LEVEL_DBFS]
+usage: scripts/measure/measure-low-end.py [RENDERER] [LEVEL_DBFS]
 RENDERER defaults to build/bin/tarvo2-render. For each rate it writes a 3 s stereo sine as a
 32-bit float WAV, renders it with --float at each choice and prints, for channel 0 over 1.5 to
 2.5 s, the RMS of everything below 40 Hz (from a Hann-windowed spectrum) and the DC, in dBFS.

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Measures the figures that change with every round of work and writes them into
-# docs/PERFORMANCE.md, between its "measured by scripts/measure-performance.sh" markers: the sizes of
+# docs/PERFORMANCE.md, between its "measured by scripts/measure/measure-performance.sh" markers: the sizes of
 # the binaries (built, and stripped as the install and the package ship them), the size of the
 # Debian package, tarvo2_bench's summary and the fixed render's checksums, with the date and the
 # machine they were measured on.
 #
-# Usage: scripts/measure-performance.sh [BUILD_DIR]     (default: build/, a Release build)
+# Usage: scripts/measure/measure-performance.sh [BUILD_DIR]     (default: build/, a Release build)
 #   MIN_TIME=S  each benchmark's --benchmark_min_time in seconds (default 0.5), 3 repetitions
 #   DEB=FILE    measure this package instead of BUILD_DIR/package/tarvo2_*.deb, which is otherwise
 #               made by scripts/package.sh when it is missing or older than the binaries
 # The bench is timed: run it on a machine as quiet as you can (and niced if it is shared, the
 # load average is stated with the figures).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 doc="$root/docs/PERFORMANCE.md"
-begin='<!-- measured by scripts/measure-performance.sh: begin -->'
-end='<!-- measured by scripts/measure-performance.sh: end -->'
+begin='<!-- measured by scripts/measure/measure-performance.sh: begin -->'
+end='<!-- measured by scripts/measure/measure-performance.sh: end -->'
 
 fail() { echo "measure-performance: $*" >&2; exit 1; }
 
@@ -94,7 +94,7 @@ cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
     echo
     echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu (load average"
     echo "$(cut -d ' ' -f 1-3 /proc/loadavg | sed 's/ /, /g') when it ended), a Release build of commit \`$commit\`,"
-    echo "by \`scripts/measure-performance.sh\`."
+    echo "by \`scripts/measure/measure-performance.sh\`."
     if awk -v load="$(cut -d ' ' -f 1 /proc/loadavg)" -v cores="$(nproc)" 'BEGIN { exit ! (load > cores) }'; then
         echo "The machine was busy (more runnable work than cores), so the timed figures are low and"
         echo "noisy; the sizes and checksums do not depend on it."

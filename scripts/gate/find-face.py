@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Looks for the editor's face in a screenshot by its known colours at fixed points.
 
-Usage: scripts/find-face.py SHOT.png
+Usage: scripts/gate/find-face.py SHOT.png
 Prints where the face's top-left corner is and exits 0, or says what is missing and exits 1.
 Needs Debian's python3-cairo and python3-numpy (run it with /usr/bin/python3).
 """

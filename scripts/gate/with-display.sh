@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command on a fresh virtual X display with a window manager, as on a desktop.
-# Usage: scripts/with-display.sh COMMAND [ARGS...]
+# Usage: scripts/gate/with-display.sh COMMAND [ARGS...]
 set -euo pipefail
 
 xvfb=""
