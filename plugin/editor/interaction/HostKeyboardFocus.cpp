@@ -24,6 +24,16 @@ bool HostKeyboardFocus::hasOpenTextField (const juce::Component& face)
 
 #if JUCE_LINUX || JUCE_BSD
 
+// What follows swaps an entry of JUCE's table of X11 symbols and relies on where JUCE asks for
+// the keyboard: none of that is JUCE's public interface, and it is known to hold for 7.0.5.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "HostKeyboardFocus.cpp leans on JUCE 7.0.5's private X11 code. For another JUCE, "
+               "check in juce_gui_basics/native/x11/ that X11Symbols still has a writable "
+               "xSetInputFocus entry and that XWindowSystem::grabFocus and the WM_TAKE_FOCUS "
+               "answer still ask for the keyboard through it (and through nothing else), then run "
+               "the on-screen HostKeyboardFocus tests and the hosted editors' keyboard check "
+               "(ctest -L gui), and only then change the version here.");
+
 /** JUCE makes every request for the X keyboard focus through one Xlib function in its table
     of X11 symbols (XWindowSystem::grabFocus, for clicks and for components that want the
     keyboard, and its answer to a window manager's WM_TAKE_FOCUS). While an embedded face is
