@@ -20,14 +20,14 @@ inline bool runsInCi()
     their names, so the test run gives them a virtual display (scripts/gate/with-display.sh) and
     leaves them out of the runs without one. Elsewhere a missing display skips the test; in
     CI it fails it, so that a test meant to run there cannot go unrun unnoticed. */
-#define REQUIRE_X_DISPLAY()                                                                   \
-    do                                                                                        \
-    {                                                                                         \
-        if (! hasRealDisplay())                                                               \
-        {                                                                                     \
-            if (runsInCi())                                                                   \
+#define REQUIRE_X_DISPLAY()                                                                        \
+    do                                                                                             \
+    {                                                                                              \
+        if (! hasRealDisplay())                                                                    \
+        {                                                                                          \
+            if (runsInCi())                                                                        \
                 FAIL() << "no X display in CI: this test runs under scripts/gate/with-display.sh"; \
-            GTEST_SKIP() << "no X display";                                                   \
-        }                                                                                     \
-    }                                                                                         \
+            GTEST_SKIP() << "no X display";                                                        \
+        }                                                                                          \
+    }                                                                                              \
     while (false)
