@@ -3,11 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "BypassDelay.h"
-#include "HostMenuCheck.h"
-#include "LatencyReport.h"
-#include "PublishedReduction.h"
-#include "SwitchFade.h"
+#include "processor/BypassDelay.h"
+#include "processor/HostMenuCheck.h"
+#include "processor/LatencyReport.h"
+#include "processor/PublishedReduction.h"
+#include "processor/SwitchFade.h"
 #include "engine/Engine.h"
 #include "state/EngineSettingsReader.h"
 #include "state/ParameterIds.h"
@@ -79,7 +79,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** JUCE's VST3 wrapper asks here for interfaces of the edit controller it does not offer
-        itself: hosts get their gain-reduction display from it (HostGainReduction.cpp). */
+        itself: hosts get their gain-reduction display from it (processor/HostGainReduction.cpp). */
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
     /** JUCE's VST3 wrapper hands the host's component handler here; the face asks it whether

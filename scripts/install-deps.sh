@@ -45,7 +45,7 @@ if ((with_tests)); then
     # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host, which the build
     # adds once lilv is there) and Ardour 7
     dpkg-dev lilv-utils liblilv-dev ardour
-    # speech for measuring the factory presets (scripts/measure-presets.sh)
+    # speech for measuring the factory presets (scripts/measure/measure-presets.sh)
     espeak-ng
   )
 fi

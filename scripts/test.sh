@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the release build (plug-in formats, tools, unit tests,
 # and the bit-equality tests compiled again for x86-64-v3), the code layout check, the release
 # tests (unit, host checks of the built VST3 and LV2, editor checks on a virtual display, tools),
-# the install, package and non-JUCE host checks (scripts/host-checks.sh), then the checked
+# the install, package and non-JUCE host checks (scripts/gate/host-checks.sh), then the checked
 # builds: AddressSanitizer + UndefinedBehaviorSanitizer with the fuzzers, and ThreadSanitizer.
 # The packages only the tests need are installed while the release build compiles. Ends with a
 # table of each step's time.
@@ -53,9 +53,9 @@ step "packages for the tests (the wait after the build)" test_packages_installed
 # Configured again now that the test packages are here: what the configuration finds (lilv for
 # our lilv host, Xvfb for the on-screen tests) joins the build.
 step "release build of what the test packages add" "$root/scripts/build.sh"
-step "code layout" "$root/scripts/check-format.sh"
+step "code layout" "$root/scripts/gate/check-format.sh"
 step "release tests" ctest --test-dir "$root/build" --output-on-failure -j2
-step "install, package and non-JUCE hosts" "$root/scripts/host-checks.sh"
-step "asan+ubsan build, tests and fuzzing" "$root/scripts/checked-build.sh" asan
-step "tsan build and tests" "$root/scripts/checked-build.sh" tsan
+step "install, package and non-JUCE hosts" "$root/scripts/gate/host-checks.sh"
+step "asan+ubsan build, tests and fuzzing" "$root/scripts/gate/checked-build.sh" asan
+step "tsan build and tests" "$root/scripts/gate/checked-build.sh" tsan
 summary

@@ -12,7 +12,7 @@
 //        tarvo2_editor_bench varied N   the same with each instance at settings of its own
 //        tarvo2_editor_bench idle S     the editor in a window on the display for S seconds,
 //                                       the engine silent: its CPU use (needs an X display, see
-//                                       scripts/with-display.sh; left out of "all figures")
+//                                       scripts/gate/with-display.sh; left out of "all figures")
 #include "../ResidentMemory.h"
 #include "editor/PluginEditor.h"
 

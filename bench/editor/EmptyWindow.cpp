@@ -1,7 +1,7 @@
 // A plain JUCE window the size of the editor, showing a still picture and nothing else: what
 // any JUCE window costs when idle on this display (JUCE drives every window's frame callback
 // at the display's refresh rate). The floor for the Standalone app's idle figure:
-//     scripts/measure-standalone.sh build/bin/tarvo2_empty_window
+//     scripts/measure/measure-standalone.sh build/bin/tarvo2_empty_window
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <random>

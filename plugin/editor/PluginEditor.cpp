@@ -1,33 +1,13 @@
 #include "editor/PluginEditor.h"
 #include "state/ParameterTable.h"
 
-#include "editor/FacePrint.h"
-#include "editor/PictureCache.h"
+#include "editor/look/FacePrint.h"
+#include "editor/pictures/PictureCache.h"
 
 #include <BinaryData.h>
 
 namespace
 {
-struct KnobPlace
-{
-    float x, y, w, h;
-};
-
-// Knob1 .. Knob11 (the parameter table's first rows, in its order) in design units.
-constexpr KnobPlace knobPlaces[numKnobs] = {
-    { 562, 160, 76, 195 },  // Wet/Dry fader
-    { 68, 295, 76, 76 },    // Input Gain
-    { 32, 82, 146, 146 },   // Mud Cut
-    { 350, 150, 227, 227 }, // Heat
-    { 892, 213, 146, 146 }, // Pop
-    { 832, 84, 146, 146 },  // Crush
-    { 1055, 295, 76, 76 },  // Output Gain
-    { 222, 84, 146, 146 },  // Boom
-    { 162, 213, 146, 146 }, // Thump
-    { 623, 150, 227, 227 }, // Airz
-    { 1022, 82, 146, 146 }, // Width
-};
-
 // Decoded once per process and shared by every editor.
 juce::Image picture (const char* data, int size)
 {
@@ -44,18 +24,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
       crushReduction (p.fetReduction, p.publishedBlocks),
       keyLamp (p.keyDriving, p.publishedBlocks)
 {
-    juce::LookAndFeel* knobLooks[] = { &faderLook, &smallKnobLook, &mediumKnobLookB, &largeKnobLookA, &mediumKnobLookA,
-                                       &mediumKnobLookA, &smallKnobLook, &mediumKnobLookA, &mediumKnobLookA,
-                                       &largeKnobLookB, &mediumKnobLookB };
-
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const auto& place = knobPlaces[i];
-        auto& knob = knobs[i];
-        knob = std::make_unique<ValueKnob> ("Knob" + juce::String ((int) i + 1));
-        addAndMakeVisible (*knob);
-        knob->setBounds (toPixels (place.x, place.y, place.w, place.h));
-        knob->setLookAndFeel (knobLooks[i]);
+        knobs[i] = std::make_unique<ValueKnob> ("Knob" + juce::String ((int) i + 1));
+        addAndMakeVisible (*knobs[i]);
     }
 
     addAndMakeVisible (outputMeter);
@@ -67,7 +39,6 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
     addAndMakeVisible (keyLamp);
 
     addAndMakeVisible (presetBox);
-    presetBox.setLookAndFeel (&presetLook);
 
     struct PresetButton
     {
@@ -112,6 +83,10 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor (GuipluginAudioProc
         if (t.handler != nullptr)
             t.button.onClick = t.handler;
     }
+
+    for (const auto& row : faceLayout())
+        if (row.look != nullptr)
+            row.control.setLookAndFeel (row.look);
 
     auto& state = *audioProcessor.parameters;
 
@@ -158,9 +133,46 @@ GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 {
     if (quitKeyWindow != nullptr)
         quitKeyWindow->removeKeyListener (&quitKey);
-    for (auto& knob : knobs)
-        knob->setLookAndFeel (nullptr);
-    presetBox.setLookAndFeel (nullptr);
+    for (const auto& row : faceLayout())
+        if (row.look != nullptr)
+            row.control.setLookAndFeel (nullptr);
+}
+
+std::vector<GuipluginAudioProcessorEditor::FaceRow> GuipluginAudioProcessorEditor::faceLayout()
+{
+    static_assert (numKnobs == 11, "every knob has its row below");
+    constexpr auto design = FaceRow::design, window = FaceRow::window;
+
+    // The knobs are the parameter table's first rows, in its order. The gain-reduction bars and
+    // the key lamp sit where the art places their wells (resources/art/layout.py, GR_METERS).
+    // clang-format off
+    return {
+        { *knobs[0],      { 562, 160, 76, 195 },    design, &faderLook },       // Wet/Dry fader
+        { *knobs[1],      { 68, 295, 76, 76 },      design, &smallKnobLook },   // Input Gain
+        { *knobs[2],      { 32, 82, 146, 146 },     design, &mediumKnobLookB }, // Mud Cut
+        { *knobs[3],      { 350, 150, 227, 227 },   design, &largeKnobLookA },  // Heat
+        { *knobs[4],      { 892, 213, 146, 146 },   design, &mediumKnobLookA }, // Pop
+        { *knobs[5],      { 832, 84, 146, 146 },    design, &mediumKnobLookA }, // Crush
+        { *knobs[6],      { 1055, 295, 76, 76 },    design, &smallKnobLook },   // Output Gain
+        { *knobs[7],      { 222, 84, 146, 146 },    design, &mediumKnobLookA }, // Boom
+        { *knobs[8],      { 162, 213, 146, 146 },   design, &mediumKnobLookA }, // Thump
+        { *knobs[9],      { 623, 150, 227, 227 },   design, &largeKnobLookB },  // Airz
+        { *knobs[10],     { 1022, 82, 146, 146 },   design, &mediumKnobLookB }, // Width
+        { presetBox,      { 440, 14, 250, 30 },     design, &presetLook },
+        { saveButton,     { 781, 15, 28, 56 },      design, nullptr },
+        { deleteButton,   { 884, 15, 28, 56 },      design, nullptr },
+        { previousButton, { 711, 15, 28, 56 },      design, nullptr },
+        { nextButton,     { 741, 15, 28, 56 },      design, nullptr },
+        { h1h2Button,     { 557, 330, 86, 51 },     design, nullptr },
+        { powerButton,    { 64, 1, 86, 51 },        design, nullptr },
+        { productLamp,    { 490, 395, 437, 230 },   design, nullptr },
+        { iconLamp,       { 555, 70, 90, 90 },      design, nullptr },
+        { outputMeter,    { 132, 403, 1200, 50 },   design, nullptr },
+        { popReduction,   { 570, 72, 106, 12 },     window, nullptr },
+        { crushReduction, { 570, 108, 106, 12 },    window, nullptr },
+        { keyLamp,        { 322, 66, 44, 14 },      window, nullptr },
+    };
+    // clang-format on
 }
 
 juce::Rectangle<int> GuipluginAudioProcessorEditor::toPixels (float x, float y, float w, float h) const noexcept
@@ -188,20 +200,15 @@ void GuipluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void GuipluginAudioProcessorEditor::resized()
 {
-    presetBox.setBounds (toPixels (440, 14, 250, 30));
-    saveButton.setBounds (toPixels (781, 15, 28, 56));
-    deleteButton.setBounds (toPixels (884, 15, 28, 56));
-    previousButton.setBounds (toPixels (711, 15, 28, 56));
-    nextButton.setBounds (toPixels (741, 15, 28, 56));
-    h1h2Button.setBounds (toPixels (557, 330, 86, 51));
-    powerButton.setBounds (toPixels (64, 1, 86, 51));
-    productLamp.setBounds (toPixels (490, 395, 437, 230));
-    iconLamp.setBounds (toPixels (555, 70, 90, 90));
-    outputMeter.setBounds (toPixels (132, 403, 1200, 50));
-    // Window pixels, as the art places their wells (resources/art/layout.py, GR_METERS).
-    popReduction.setBounds (570, 72, 106, 12);
-    crushReduction.setBounds (570, 108, 106, 12);
-    keyLamp.setBounds (322, 66, 44, 14);
+    if (knobs.back() == nullptr) // still being built
+        return;
+
+    for (const auto& row : faceLayout())
+    {
+        const auto& p = row.place;
+        row.control.setBounds (row.units == FaceRow::design ? toPixels (p.getX(), p.getY(), p.getWidth(), p.getHeight())
+                                                            : p.toNearestInt());
+    }
 }
 
 void GuipluginAudioProcessorEditor::parentHierarchyChanged()

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "editor/Buttons.h"
-#include "editor/CustomLookAndFeel.h"
-#include "editor/FaceZoom.h"
-#include "editor/GainReductionMeter.h"
-#include "editor/KeyLamp.h"
-#include "editor/HostKeyboardFocus.h"
-#include "editor/KnobAttachment.h"
-#include "editor/MeterComponent.h"
 #include "PluginProcessor.h"
+#include "editor/controls/Buttons.h"
+#include "editor/controls/GainReductionMeter.h"
+#include "editor/controls/KeyLamp.h"
+#include "editor/controls/KnobAttachment.h"
+#include "editor/controls/MeterComponent.h"
+#include "editor/controls/ValueKnob.h"
+#include "editor/interaction/HostKeyboardFocus.h"
+#include "editor/interaction/ValueBubble.h"
+#include "editor/interaction/ValueEntry.h"
+#include "editor/look/CustomLookAndFeel.h"
+#include "editor/look/PresetLookAndFeel.h"
+#include "editor/zoom/FaceZoom.h"
 #include "presets/PresetBox.h"
 #include "state/ParameterTable.h"
-#include "editor/PresetLookAndFeel.h"
-#include "editor/ValueBubble.h"
-#include "editor/ValueEntry.h"
-#include "editor/ValueKnob.h"
 
 #include <array>
 #include <memory>
@@ -90,6 +90,25 @@ public:
     HostKeyboardFocus hostKeyboardFocus { *this, audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
 
 private:
+    /** One control of the face: where it sits and the look it is drawn with. */
+    struct FaceRow
+    {
+        enum Units
+        {
+            design, // the background's pixels, placed through toPixels
+            window  // window pixels
+        };
+
+        juce::Component& control;
+        juce::Rectangle<float> place;
+        Units units;
+        juce::LookAndFeel* look; // nullptr: the control draws itself
+    };
+
+    /** The face's layout, every control in one row; the looks are set from it once, the
+        places in resized(). */
+    std::vector<FaceRow> faceLayout();
+
     /** Ctrl+Q in the Standalone app's window: quits as its close button does, the state saved
         first (JUCE's app saves it when asked to quit). Listens on the whole window, so it works
         wherever the keyboard is in it. */

@@ -5,7 +5,7 @@ const char* const factoryFolderName = "Factory";
 
 const std::vector<FactoryPreset>& factoryPresets()
 {
-    // Values chosen by rendering program material through each (scripts/measure-presets.sh).
+    // Values chosen by rendering program material through each (scripts/measure/measure-presets.sh).
     // clang-format off
     static const std::vector<FactoryPreset> presets {
         { "Drum Bus Glue", { { Params::pop, 18.0 }, { Params::crush, 2.0 }, { Params::heat, 1.3 }, { Params::thump, 1.4 },

@@ -1,6 +1,6 @@
 #include "presets/FileQuestion.h"
-#include "editor/ClipboardPaste.h"
-#include "editor/KeyboardHandover.h"
+#include "editor/interaction/ClipboardPaste.h"
+#include "editor/interaction/KeyboardHandover.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include <BinaryData.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/FilmStrip.h"
+#include "editor/pictures/FilmStrip.h"
 
 #include <cmath>
 #include <functional>

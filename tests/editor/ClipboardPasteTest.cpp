@@ -1,7 +1,7 @@
 // Text from the clipboard, which any program on the desktop can own, reaches the face's text
 // fields only as sound UTF-8 of bounded length: read from bytes as they come, and pasted on
 // screen from a hostile clipboard owner into the typed value field and the save dialog.
-#include "editor/ClipboardPaste.h"
+#include "editor/interaction/ClipboardPaste.h"
 #include "editor/PluginEditor.h"
 #include "presets/FileQuestion.h"
 #include "support/TestEnvironment.h"

@@ -1,6 +1,6 @@
 // The face's gain-reduction bars: which segments a reduction lights, the peak hold, and the
 // fall back to 0 when the engine stops publishing.
-#include "editor/GainReductionMeter.h"
+#include "editor/controls/GainReductionMeter.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 

@@ -1,6 +1,6 @@
 // The face's key lamp: lit while the processor publishes blocks with the side-chain key driving
 // the compressors, out otherwise, and drawn only while lit.
-#include "editor/KeyLamp.h"
+#include "editor/controls/KeyLamp.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include <BinaryData.h>
 
-#include "editor/Buttons.h"
-#include "editor/CustomLookAndFeel.h"
-#include "editor/FilmStripComponent.h"
-#include "editor/PresetLookAndFeel.h"
+#include "editor/controls/Buttons.h"
+#include "editor/look/CustomLookAndFeel.h"
+#include "editor/pictures/FilmStripComponent.h"
+#include "editor/look/PresetLookAndFeel.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitFor.h"
 

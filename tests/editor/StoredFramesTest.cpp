@@ -3,10 +3,10 @@
 
 #include <BinaryData.h>
 
-#include "editor/CustomLookAndFeel.h"
-#include "editor/FilmStrip.h"
-#include "editor/FilmStripComponent.h"
-#include "editor/PictureCache.h"
+#include "editor/look/CustomLookAndFeel.h"
+#include "editor/pictures/FilmStrip.h"
+#include "editor/pictures/FilmStripComponent.h"
+#include "editor/pictures/PictureCache.h"
 
 namespace
 {

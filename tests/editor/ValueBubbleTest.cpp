@@ -2,9 +2,9 @@
 #include "support/ProcessorFixture.h"
 #include "state/ParameterIds.h"
 
-#include "editor/FacePrint.h"
+#include "editor/look/FacePrint.h"
 #include "editor/PluginEditor.h"
-#include "editor/ValueText.h"
+#include "editor/interaction/ValueText.h"
 
 using namespace testutil;
 

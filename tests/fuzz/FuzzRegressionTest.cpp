@@ -1,6 +1,6 @@
 // Replays the fuzzers' seed corpus and every input a fuzzer ever found failing, each through
 // the entry point of the fuzzer that runs it (FuzzTargets.h). The state and preset fuzzers start
-// from the same seeds, the settings and typed-value fuzzers from their own; scripts/fuzz.sh
+// from the same seeds, the settings and typed-value fuzzers from their own; scripts/gate/fuzz.sh
 // keeps a failing input under regressions/<target>/.
 #include "fuzz/FuzzTargets.h"
 #include "fuzz/TypedValueFuzzTarget.h"

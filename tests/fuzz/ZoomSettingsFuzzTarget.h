@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ZoomSettings.h"
+#include "editor/zoom/ZoomSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // a third thread automates parameters ("os" among them) and now and then saves an instance's
 // state; the message thread automates too, opens and closes editors, moves their knobs, saves
 // presets through their preset boxes and loads them back, re-prepares instances and restores
-// host state. Built with ThreadSanitizer or AddressSanitizer (scripts/stress-many-instances.sh)
+// host state. Built with ThreadSanitizer or AddressSanitizer (scripts/measure/stress-many-instances.sh)
 // it looks for races and memory faults; on its own it checks that every output sample stays
 // finite and that every preset saved can be found in the preset menu and loaded back with the
 // state it was saved with.
@@ -11,7 +11,7 @@
 // usage: tarvo2_many_instances [--seconds S] [--instances N] [--seed K]
 // Exits 0 when all went well, 1 after a failed check (each is printed), 2 on bad arguments.
 // HOME is a fresh temporary folder for the run, so the presets never reach a real user's.
-// With an X display (scripts/with-display.sh) the editors open in windows of their own.
+// With an X display (scripts/gate/with-display.sh) the editors open in windows of their own.
 #include "editor/PluginEditor.h"
 #include "state/ParameterTable.h"
 #include "support/WaitFor.h"

@@ -17,17 +17,17 @@ inline bool runsInCi()
 }
 
 /** The first statement of a test that needs an X display. Such tests have "OnScreen" in
-    their names, so the test run gives them a virtual display (scripts/with-display.sh) and
+    their names, so the test run gives them a virtual display (scripts/gate/with-display.sh) and
     leaves them out of the runs without one. Elsewhere a missing display skips the test; in
     CI it fails it, so that a test meant to run there cannot go unrun unnoticed. */
-#define REQUIRE_X_DISPLAY()                                                                   \
-    do                                                                                        \
-    {                                                                                         \
-        if (! hasRealDisplay())                                                               \
-        {                                                                                     \
-            if (runsInCi())                                                                   \
-                FAIL() << "no X display in CI: this test runs under scripts/with-display.sh"; \
-            GTEST_SKIP() << "no X display";                                                   \
-        }                                                                                     \
-    }                                                                                         \
+#define REQUIRE_X_DISPLAY()                                                                        \
+    do                                                                                             \
+    {                                                                                              \
+        if (! hasRealDisplay())                                                                    \
+        {                                                                                          \
+            if (runsInCi())                                                                        \
+                FAIL() << "no X display in CI: this test runs under scripts/gate/with-display.sh"; \
+            GTEST_SKIP() << "no X display";                                                        \
+        }                                                                                          \
+    }                                                                                              \
     while (false)

@@ -9,7 +9,7 @@
 #include "state/ParameterTable.h"
 
 #include "PluginProcessor.h"
-#include "editor/MeterComponent.h"
+#include "editor/controls/MeterComponent.h"
 #include "editor/PluginEditor.h"
 #include "engine/EngineCurves.h"
 

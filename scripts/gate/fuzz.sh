@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets side by side for a bounded time, each from its seed corpus (saved
+# states, or settings files for the settings reader) and its own failing inputs kept so far.
+# Either sanitizer's first report, like a crash, ends a target's run: its input is copied into
+# tests/fuzz/regressions/<target>/, where the unit tests replay it through that target's entry
+# point, and the run fails.
+# Usage: scripts/gate/fuzz.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+dir="$1"
+seconds="${2:-60}"
+targets=(state preset settings typed_value)
+source "$root/scripts/gate/sanitizer-options.sh"
+
+fuzz_one() {   # target, work folder
+    local target="$1" work="$2"
+    local seeds="$root/tests/fuzz/corpus/$target"   # a target's own seeds, else the saved states
+    [ -d "$seeds" ] || seeds="$root/tests/fuzz/corpus/state"
+    cp "$seeds/"* "$work/"
+    if [ -d "$root/tests/fuzz/regressions/$target" ]; then
+        cp "$root/tests/fuzz/regressions/$target/"* "$work/"
+    fi
+    mkdir -p "$work/artifacts"
+    "$dir/tests/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -max_len=65536 \
+        -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2> "$work/log"
+}
+
+declare -A work pid
+for target in "${targets[@]}"; do
+    work[$target]="$(mktemp -d)"
+    echo "fuzzing $target for ${seconds}s"
+    fuzz_one "$target" "${work[$target]}" &
+    pid[$target]=$!
+done
+
+status=0
+for target in "${targets[@]}"; do
+    w="${work[$target]}"
+    if ! wait "${pid[$target]}"; then
+        tail -40 "$w/log" >&2
+        mkdir -p "$root/tests/fuzz/regressions/$target"
+        cp "$w/artifacts/"* "$root/tests/fuzz/regressions/$target/" 2> /dev/null || true
+        echo "fuzz_$target found a failing input; kept in tests/fuzz/regressions/$target/" >&2
+        status=1
+    else
+        echo "fuzz_$target: $(grep -E 'stat::number_of_executed_units' "$w/log" | tail -1)"
+    fi
+    rm -rf "$w"
+done
+
+exit $status
