@@ -4,11 +4,20 @@
 # Either sanitizer's first report, like a crash, ends a target's run: its input is copied into
 # tests/fuzz/regressions/<target>/, where the unit tests replay it through that target's entry
 # point, and the run fails.
-# Usage: scripts/gate/fuzz.sh BUILD_DIR [SECONDS]
+# Each target runs with a home folder of its own, so the preset target's file work never
+# touches the user's preset folder, nor one target another's.
+# Usage: scripts/gate/fuzz.sh BUILD_DIR [SECONDS]      each target for SECONDS (default 60)
+#        scripts/gate/fuzz.sh BUILD_DIR --runs N       each target for N executions
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 dir="$1"
-seconds="${2:-60}"
+if [ "${2:-}" = "--runs" ]; then
+    limit="-runs=$3"
+    told="for $3 executions"
+else
+    limit="-max_total_time=${2:-60}"
+    told="for ${2:-60}s"
+fi
 targets=(state preset settings typed_value)
 source "$root/scripts/gate/sanitizer-options.sh"
 
@@ -16,19 +25,19 @@ fuzz_one() {   # target, work folder
     local target="$1" work="$2"
     local seeds="$root/tests/fuzz/corpus/$target"   # a target's own seeds, else the saved states
     [ -d "$seeds" ] || seeds="$root/tests/fuzz/corpus/state"
-    cp "$seeds/"* "$work/"
+    mkdir -p "$work/corpus" "$work/artifacts" "$work/home"
+    cp "$seeds/"* "$work/corpus/"
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then
-        cp "$root/tests/fuzz/regressions/$target/"* "$work/"
+        cp "$root/tests/fuzz/regressions/$target/"* "$work/corpus/"
     fi
-    mkdir -p "$work/artifacts"
-    "$dir/tests/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -max_len=65536 \
+    HOME="$work/home" "$dir/tests/fuzz/fuzz_$target" "$work/corpus" "$limit" -max_len=65536 \
         -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2> "$work/log"
 }
 
 declare -A work pid
 for target in "${targets[@]}"; do
     work[$target]="$(mktemp -d)"
-    echo "fuzzing $target for ${seconds}s"
+    echo "fuzzing $target $told"
     fuzz_one "$target" "${work[$target]}" &
     pid[$target]=$!
 done
@@ -43,7 +52,7 @@ for target in "${targets[@]}"; do
         echo "fuzz_$target found a failing input; kept in tests/fuzz/regressions/$target/" >&2
         status=1
     else
-        echo "fuzz_$target: $(grep -E 'stat::number_of_executed_units' "$w/log" | tail -1)"
+        echo "fuzz_$target: $(grep -E '^Done ' "$w/log" | tail -1)"
     fi
     rm -rf "$w"
 done

@@ -61,6 +61,13 @@ PresetFuzzTarget::PresetFuzzTarget()
     presetFile = processor.presetManager->presetDirectory.getChildFile ("Fuzz.rcp");
     presetFile.replaceWithData (freshState.getData(), freshState.getSize());
     box = std::make_unique<PresetBox> (*processor.presetManager);
+
+    // The menu lists names only, so it is the same for every input: find the item once.
+    for (int i = 0; i < box->getNumItems(); ++i)
+        if (box->getItemText (i) == "Fuzz")
+            fuzzItem = i;
+
+    jassert (fuzzItem >= 0);
 }
 
 PresetFuzzTarget::~PresetFuzzTarget()
@@ -72,12 +79,9 @@ PresetFuzzTarget::~PresetFuzzTarget()
 bool PresetFuzzTarget::run (const std::uint8_t* data, std::size_t size)
 {
     presetFile.replaceWithData (data, size);
-    box->refreshMenu();
 
-    for (int i = 0; i < box->getNumItems(); ++i)
-        if (box->getItemText (i) == "Fuzz")
-            box->setSelectedItemIndex (i, juce::sendNotificationSync);
-
+    // As the box does when the user picks the item: one load of the file as it is now.
+    box->setSelectedItemIndex (fuzzItem, juce::dontSendNotification);
     box->loadSelectedPreset();
     const auto sound = cameThroughSound (processor);
 

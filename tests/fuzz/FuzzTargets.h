@@ -41,4 +41,5 @@ private:
     juce::MemoryBlock freshState;
     juce::File presetFile;
     std::unique_ptr<PresetBox> box;
+    int fuzzItem = -1;
 };
