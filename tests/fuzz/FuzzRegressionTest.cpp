@@ -40,6 +40,9 @@ TEST (FuzzRegression, PresetInputsThroughThePresetBox)
 {
     PresetFuzzTarget target;
     replay (target, { "corpus/state", "regressions/preset" });
+
+    // The seeds are saved states, so most of them load: the inputs really reach the loader.
+    EXPECT_GT (target.loadedInputs, 0);
 }
 
 TEST (FuzzRegression, ZoomSettingsInputsThroughTheSettingsReader)

@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
@@ -67,7 +68,9 @@ PresetFuzzTarget::PresetFuzzTarget()
         if (box->getItemText (i) == "Fuzz")
             fuzzItem = i;
 
-    jassert (fuzzItem >= 0);
+    // Without the item every input would load nothing and pass.
+    if (fuzzItem < 0)
+        throw std::logic_error ("the preset box lists no \"Fuzz\" item");
 }
 
 PresetFuzzTarget::~PresetFuzzTarget()
@@ -81,8 +84,13 @@ bool PresetFuzzTarget::run (const std::uint8_t* data, std::size_t size)
     presetFile.replaceWithData (data, size);
 
     // As the box does when the user picks the item: one load of the file as it is now.
+    const auto stateBefore = processor.parameters->state;
     box->setSelectedItemIndex (fuzzItem, juce::dontSendNotification);
     box->loadSelectedPreset();
+
+    // A load that takes puts a new tree in place.
+    if (processor.parameters->state != stateBefore)
+        ++loadedInputs;
     const auto sound = cameThroughSound (processor);
 
     processor.setStateInformation (freshState.getData(), (int) freshState.getSize());

@@ -36,6 +36,9 @@ public:
     ~PresetFuzzTarget();
     bool run (const std::uint8_t* data, std::size_t size);
 
+    /** How many inputs so far the preset manager took as a preset. */
+    int loadedInputs = 0;
+
 private:
     GuipluginAudioProcessor processor;
     juce::MemoryBlock freshState;
