@@ -10,15 +10,22 @@
 #        scripts/gate/fuzz.sh BUILD_DIR --runs N       each target for N executions
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-dir="$1"
+targets=(state preset settings typed_value)
+usage() { echo "usage: $0 BUILD_DIR [SECONDS | --runs N]" >&2; exit 2; }
+dir="${1:-}"
+[ -n "$dir" ] || usage
 if [ "${2:-}" = "--runs" ]; then
+    [[ "${3:-}" =~ ^[1-9][0-9]*$ ]] || usage
     limit="-runs=$3"
     told="for $3 executions"
 else
+    [[ "${2:-60}" =~ ^[1-9][0-9]*$ ]] || usage
     limit="-max_total_time=${2:-60}"
     told="for ${2:-60}s"
 fi
-targets=(state preset settings typed_value)
+for target in "${targets[@]}"; do
+    [ -x "$dir/tests/fuzz/fuzz_$target" ] || { echo "$0: no $dir/tests/fuzz/fuzz_$target (build it with scripts/gate/checked-build.sh asan)" >&2; exit 1; }
+done
 source "$root/scripts/gate/sanitizer-options.sh"
 
 fuzz_one() {   # target, work folder
