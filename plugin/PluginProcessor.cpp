@@ -65,8 +65,8 @@ void GuipluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     const auto* keyBus = getBus (true, 1);
     engine.prepare (hostSampleRate, maximumBlockSize, channels, settingsReader->oversamplingChoice(), Ostra::VectorMath::bestInstructionSet(),
                     keyBus != nullptr && keyBus->isEnabled());
-    bypassDelay.prepare (channels, engine.longestLatencySamples());
     fade.prepare (hostSampleRate);
+    bypassDelay.prepare (channels, engine.longestLatencySamples(), maximumBlockSize, fade.lengthInSamples());
     fadeSettled = false;
     passedThrough.setSize (channels, maximumBlockSize);
     engineShares.assign (static_cast<size_t> (maximumBlockSize), 0.0f);
@@ -105,9 +105,7 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
     const bool poweredOff = settingsReader->poweredOff();
     const bool passing = hostBypassed || poweredOff;
     const EngineSettings settings = settingsReader->read();
-    if (hostBypassed)
-        passed = PassedThrough::delayedInput;
-    else if (poweredOff)
+    if (passing)
         passed = PassedThrough::input;
     if (! fadeSettled)
     {
@@ -116,11 +114,14 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         if (settingsReader->oversamplingChoice() != engine.oversamplingChoice())
             switchOversampling (settingsReader->oversamplingChoice());
         fade.settle (! passing);
+        bypassDelay.settle (passing && ! hostBypassed ? 0 : engine.latencySamples());
         fadeSettled = true;
     }
 
     // A change of "os" fades the engine out, switches it at the bottom and fades it in; the
-    // block is split where the fades end.
+    // block is split where the fades end. The engine fades only against the input delayed as
+    // it is (so the two never comb); between the delays of the power switch and the host's
+    // bypass, or the latencies of two choices, the passed input glides while the engine is out.
     bool engineRan = false;
     const int numSamples = buffer.getNumSamples();
     for (int start = 0; start <= numSamples;)
@@ -135,10 +136,18 @@ void GuipluginAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool hos
         if (start == numSamples || buffer.getNumChannels() == 0)
             break;
 
-        const bool heard = ! passing && ! switching;
+        const int delay = passedDelay (hostBypassed, poweredOff);
+        if (passed == PassedThrough::silence)
+            bypassDelay.settle (delay); // nobody hears it move
+        else
+            bypassDelay.aim (delay);
+        const bool heard = ! passing && ! switching && bypassDelay.isSettledAt (engine.latencySamples());
+
         int length = numSamples - start;
         if (! fade.isAt (heard))
             length = juce::jmin (length, fade.samplesToGo (heard), passedThrough.getNumSamples());
+        if (bypassDelay.isGliding())
+            length = juce::jmin (length, bypassDelay.samplesToGo());
 
         if (length == numSamples)
             engineRan = renderSegment (buffer, settings, heard); // the whole block goes one way
@@ -166,6 +175,12 @@ void GuipluginAudioProcessor::switchOversampling (int choice) noexcept
     switchedChoice.store (engine.oversamplingChoice());
 }
 
+int GuipluginAudioProcessor::passedDelay (bool hostBypassed, bool poweredOff) const noexcept
+{
+    const bool powerAlone = poweredOff && ! hostBypassed && fade.isSilent();
+    return powerAlone ? 0 : engine.latencySamples();
+}
+
 bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const EngineSettings& settings, bool heard) noexcept
 {
     const float* keyChannels[2] {};
@@ -183,14 +198,11 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
     if (fade.isSilent() && ! heard)
     {
         // (Never silence here: "os" switches at once where the engine is silent.)
-        if (passed == PassedThrough::delayedInput)
-            bypassDelay.process (x, engine.latencySamples());
-        else
-            bypassDelay.remember (x);
+        bypassDelay.process (x);
         return false;
     }
 
-    // Fading: what is passed through (the input, delayed for the host's bypass, or silence
+    // Fading: what is passed through (the input, delayed by the engine's latency, or silence
     // while "os" changes) against the engine's sound.
     const int n = x.getNumSamples();
     const int channels = juce::jmin (x.getNumChannels(), passedThrough.getNumChannels());
@@ -198,10 +210,7 @@ bool GuipluginAudioProcessor::renderSegment (juce::AudioBuffer<float>& x, const 
     for (int ch = 0; ch < channels; ++ch)
         through.copyFrom (ch, 0, x, ch, 0, n);
 
-    if (passed == PassedThrough::delayedInput)
-        bypassDelay.process (through, engine.latencySamples());
-    else
-        bypassDelay.remember (through);
+    bypassDelay.process (through);
     if (passed == PassedThrough::silence)
         through.clear();
 

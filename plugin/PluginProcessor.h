@@ -152,6 +152,10 @@ private:
     /** Switches the engine to another "os" choice and leaves the host its new latency. */
     void switchOversampling (int choice) noexcept;
 
+    /** The delay the passed-through input should have now: the engine's latency wherever the
+        engine is heard at all or the host bypasses, none where the power switch alone is heard. */
+    int passedDelay (bool hostBypassed, bool poweredOff) const noexcept;
+
     /** A stretch of the block in which the fade goes one way; returns whether the engine ran. */
     bool renderSegment (juce::AudioBuffer<float>& segment, const EngineSettings& settings, bool heard) noexcept;
 
@@ -175,14 +179,13 @@ private:
 
     BypassDelay bypassDelay;
     SwitchFade fade;
-    /** What the engine fades against: the input delayed by the latency (host bypass), the
-        input as it is (power switch), or silence (a change of "os" while processing). It
-        stays until the engine is heard alone again, so a fade back in starts from it. */
+    /** What the engine fades against: the input (delayed for the host's bypass, as it is for
+        the power switch), or silence (a change of "os" while processing). It stays until the
+        engine is heard alone again, so a fade back in starts from it. */
     enum class PassedThrough
     {
         silence,
-        input,
-        delayedInput
+        input
     };
     PassedThrough passed = PassedThrough::silence;
     bool fadeSettled = false;               // the first block after prepareToPlay starts at its end

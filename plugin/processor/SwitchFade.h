@@ -27,6 +27,8 @@ public:
                 static_cast<float> (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / length));
     }
 
+    int lengthInSamples() const noexcept { return length; }
+
     /** Jumps to an end: the engine heard or not. */
     void settle (bool heard) noexcept { position = heard ? length : 0; }
 

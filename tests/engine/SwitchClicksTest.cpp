@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -69,7 +73,8 @@ struct Clicks
     double there, back, steadyFrom, steadyTo;
 };
 
-Clicks clicksOf (const Jump& jump, Through during = Through::processing)
+/** The jump there and back while the processor runs `around`, and `during` between them. */
+Clicks clicksOf (const Jump& jump, Through during = Through::processing, Through around = Through::processing)
 {
     ProcessorUnderTest p (2, rate, block);
     if (jump.coloured)
@@ -78,13 +83,13 @@ Clicks clicksOf (const Jump& jump, Through during = Through::processing)
         p.set (jump.id, jump.from);
 
     auto b = tone();
-    run (p, b, 0, jumpAt);
+    run (p, b, 0, jumpAt, around);
     if (jump.id != nullptr)
         p.set (jump.id, jump.to);
     run (p, b, jumpAt, jumpBackAt, during);
     if (jump.id != nullptr)
         p.set (jump.id, jump.from);
-    run (p, b, jumpBackAt, length);
+    run (p, b, jumpBackAt, length, around);
 
     const testutil::ClickMeter meter (rate);
     return { meter.clickAround (b, jumpAt), meter.clickAround (b, jumpBackAt), meter.clickAround (b, jumpAt - 6000, 0.005),
@@ -121,6 +126,55 @@ TEST (SwitchClicks, PowerBypassAndOversamplingFadeBelowMinus80dBFS)
     for (float choice : { 1.0f, 2.0f, 3.0f })
         expectQuiet ("os", clicksOf ({ Params::oversampling, 0.0f, choice, true, -80.0 }), -80.0);
     expectQuiet ("os 2x to 8x", clicksOf ({ Params::oversampling, 1.0f, 3.0f, true, -80.0 }), -80.0);
+}
+
+TEST (SwitchClicks, OversamplingChangedWhileTheHostBypassesFadesBelowMinus80dBFS)
+{
+    // The bypassed input is delayed by the latency of the choice, which differs between them.
+    const std::pair<float, float> changes[] = { { 0.0f, 1.0f }, { 0.0f, 2.0f }, { 0.0f, 3.0f }, { 1.0f, 2.0f }, { 1.0f, 3.0f }, { 2.0f, 3.0f } };
+    for (const auto& [from, to] : changes)
+    {
+        const auto name = "os " + std::to_string (static_cast<int> (from)) + " to " + std::to_string (static_cast<int> (to));
+        expectQuiet (name.c_str(), clicksOf ({ Params::oversampling, from, to, true, -80.0 }, Through::hostBypass, Through::hostBypass), -80.0);
+    }
+}
+
+TEST (SwitchClicks, PowerFadeOnAHighToneDipsAtMost3dBAtEveryOversampling)
+{
+    // The power switch passes the input undelayed while the engine is late by its latency: a
+    // fade between the two would comb. At the defaults the engine keeps a 5 kHz tone's level,
+    // so the level through the switch stays near it.
+    constexpr double toneHz = 5000.0;
+    for (int os = 0; os < 4; ++os)
+    {
+        ProcessorUnderTest p (2, rate, block, os);
+        juce::AudioBuffer<float> b (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                b.setSample (ch, i, 0.1f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * toneHz * i / rate)));
+
+        run (p, b, 0, jumpAt);
+        p.set (Params::power, 1.0f);
+        run (p, b, jumpAt, jumpBackAt);
+        p.set (Params::power, 0.0f);
+        run (p, b, jumpBackAt, length);
+
+        // The level over windows of a millisecond (five periods), relative to the steady tone.
+        const int window = static_cast<int> (rate / 1000.0);
+        auto levelAt = [&b, window] (int from) {
+            double sum = 0.0;
+            for (int i = from; i < from + window; ++i)
+                sum += static_cast<double> (b.getSample (0, i)) * b.getSample (0, i);
+            return juce::Decibels::gainToDecibels (std::sqrt (2.0 * sum / window));
+        };
+        const double steady = std::min (levelAt (jumpAt - 4 * window), levelAt (jumpBackAt - 4 * window));
+        double lowest = 0.0;
+        for (int at : { jumpAt, jumpBackAt })
+            for (int from = at - window; from < at + 40 * window; from += window / 4)
+                lowest = std::min (lowest, levelAt (from) - steady);
+        std::printf ("  os %d: steady %.2f dBFS, deepest dip %.2f dB\n", os, steady, lowest);
+        EXPECT_GE (lowest, -3.0) << "os " << os;
+    }
 }
 
 TEST (SwitchClicks, BlockByBlockAutomationStaysBelowMinus60dBFS)
