@@ -28,6 +28,10 @@ void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int 
     preparedChannels = juce::jlimit (1, 2, numChannels);
     loops = &EngineLoops::forSet (instructionSet);
     compressors.useInstructionSet (loops->set);
+    // A key turned on or off since the last prepare: the compressors start as a new instance's
+    // would with it, keeping nothing of what the other arrangement left in them.
+    if (withKey != sideChainKey.isPrepared())
+        compressors.restoreAsConstructed();
     if (withKey)
         sideChainKey.prepare (maximumBlockSize, loops->set);
     else

@@ -142,3 +142,79 @@ TEST (SideChainKey, CompressorsFollowTheKeyOnlyWhileItIsOnAndConnected)
     // The ducking lets go once the kick has stopped.
     EXPECT_GT (stereoBurst.atEnd, -1.0f);
 }
+
+namespace
+{
+/** A 100 Hz tone at -12 dBFS through Pop 30 and Crush 8, after half a second of silence. */
+juce::AudioBuffer<float> afterSilence (GuipluginAudioProcessor& processor)
+{
+    const int silent = static_cast<int> (0.5 * rate) / block * block, toned = silent;
+    juce::AudioBuffer<float> out (2, silent + toned);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < out.getNumSamples(); start += block)
+    {
+        buffer.clear();
+        for (int i = 0; i < block; ++i)
+            for (int ch = 0; ch < 2 && start + i >= silent; ++ch)
+                buffer.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 100.0 * (start + i) / rate));
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, start, buffer, ch, 0, block);
+    }
+    return out;
+}
+
+juce::AudioProcessor::BusesLayout layoutWithKey (const juce::AudioChannelSet& key)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (key);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return layout;
+}
+} // namespace
+
+TEST (SideChainKey, KeyTurnedOffAndPreparedAgainSoundsAsAFreshInstance)
+{
+    ProcessorUnderTest fresh (2, rate, block);
+    ProcessorUnderTest used (2, rate, block);
+    for (auto* p : { &fresh, &used })
+    {
+        p->set (Params::pop, 30.0f);
+        p->set (Params::crush, 8.0f);
+    }
+
+    // Keyed by loud noise while the tone plays, as a host with its key bus on.
+    auto& processor = used.processor;
+    ASSERT_TRUE (processor.setBusesLayout (layoutWithKey (juce::AudioChannelSet::stereo())));
+    processor.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> keyed (4, block);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const float tone = 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 100.0 * (b * block + i) / rate);
+            keyed.setSample (0, i, tone);
+            keyed.setSample (1, i, tone);
+            keyed.setSample (2, i, random.nextFloat() * 1.6f - 0.8f);
+            keyed.setSample (3, i, random.nextFloat() * 1.6f - 0.8f);
+        }
+        processor.processBlock (keyed, midi);
+    }
+
+    // The host turns the key off again between a release and the next prepare.
+    processor.releaseResources();
+    ASSERT_TRUE (processor.setBusesLayout (layoutWithKey (juce::AudioChannelSet::disabled())));
+    processor.prepareToPlay (rate, block);
+
+    const auto expected = afterSilence (fresh.processor);
+    const auto actual = afterSilence (processor);
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (expected.getSample (ch, i) - actual.getSample (ch, i)));
+    EXPECT_LE (worst, 1e-6f);
+}

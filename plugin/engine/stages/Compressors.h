@@ -33,6 +33,14 @@ public:
     float takeDeepestVcaReduction() noexcept { return vca.takeDeepestGainReduction(); }
     float takeDeepestFetReduction() noexcept { return fet.takeDeepestGainReduction(); }
 
+    /** Both models as freshly constructed (settings and states), for an engine prepared anew
+        with another side-chain arrangement. */
+    void restoreAsConstructed() noexcept
+    {
+        vca.reset();
+        fet.reset();
+    }
+
     // As a stage of the engine (engine/EngineStage.h). The host releasing its resources leaves
     // the compressors as they are; a fault clears them and sets them up again as configured.
     void startAfresh (const StageSetup& setup) noexcept { prepare (setup.oversampledRate); }
