@@ -1,13 +1,17 @@
 // The LV2 entry points: JUCE's plug-in and editor descriptors (renamed at compile time, see
-// plugin/CMakeLists.txt), with the side-chain key's ports guarded.
+// plugin/CMakeLists.txt), offered as two plug-ins of one binary.
+//
+// "Tarvo2" has the main input and output only: its ports are JUCE's without the key's two, the
+// later ones numbered down (as they were before the plug-in had a key), and its compressors
+// always detect on the programme. "Tarvo2 Side-chain" has JUCE's ports as they are, and its
+// key, once the host connects both of its ports, always drives the compressors: silence on it
+// means no compression, as with a VST3 key bus turned on and in tarvo2-render --key. Which one
+// a user gets is what the user chose to insert; it never changes in the middle of playback.
 //
 // JUCE's LV2 wrapper turns every bus on and copies every input port into its buffer on each
-// run, without asking whether the host connected it. The key's ports are optional, so a host
-// may leave them unconnected (null), or feed them silence while nothing is routed to them. Here an unconnected port reads from silence of our own, and the processor hears of
-// the key only once it is connected and has carried sound: a key nobody feeds never stops the
-// compressors by reading as silence.
+// run, without asking whether the host connected it: a key port that is not connected reads
+// from silence of our own.
 #include "PluginProcessor.h"
-#include "engine/Silence.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -17,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" const LV2_Descriptor* tarvo2JuceLv2Descriptor (uint32_t index);
@@ -29,18 +35,30 @@ const LV2_Descriptor& juceDescriptor()
     return *tarvo2JuceLv2Descriptor (0);
 }
 
+enum class Variant
+{
+    plain,    // no key ports
+    sideChain // JUCE's ports, the key among them
+};
+
 /** One instance: JUCE's, and what the guard knows of the key's ports. */
 struct GuardedInstance
 {
     LV2_Handle juce = nullptr;
     GuipluginAudioProcessor* processor = nullptr;
+    Variant variant = Variant::plain;
     uint32_t firstKeyPort = 0;
     std::array<const float*, 2> keyPorts {};
     uint32_t keyPortCount = 0;
-    bool keyHeard = false;
     std::vector<float> silence;
 
     bool isKeyPort (uint32_t port) const noexcept { return port >= firstKeyPort && port < firstKeyPort + keyPortCount; }
+
+    /** The wrapper's port for a port of this plug-in. */
+    uint32_t jucePort (uint32_t port) const noexcept
+    {
+        return variant == Variant::plain && port >= firstKeyPort ? port + keyPortCount : port;
+    }
 
     bool allKeyPortsConnected() const noexcept
     {
@@ -49,11 +67,6 @@ struct GuardedInstance
                 return false;
         return keyPortCount > 0;
     }
-
-    bool keyCarriesSound (uint32_t n) const noexcept
-    {
-        return ! isSilent (keyPorts.data(), static_cast<int> (keyPortCount), static_cast<int> (n));
-    }
 };
 
 GuardedInstance& guarded (LV2_Handle h)
@@ -61,7 +74,7 @@ GuardedInstance& guarded (LV2_Handle h)
     return *static_cast<GuardedInstance*> (h);
 }
 
-LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
+LV2_Handle instantiate (Variant variant, const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
 {
     GuipluginAudioProcessor::madeOnThisThread = nullptr;
     LV2_Handle inner = juceDescriptor().instantiate (d, rate, bundle, features);
@@ -73,6 +86,7 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     auto* g = new GuardedInstance;
     g->juce = inner;
     g->processor = processor;
+    g->variant = variant;
     if (processor != nullptr && processor->getBusCount (true) > 1)
     {
         // JUCE numbers the audio inputs first, in the order of the buses' channels.
@@ -86,40 +100,40 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     return g;
 }
 
+LV2_Handle instantiatePlain (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
+{
+    return instantiate (Variant::plain, d, rate, bundle, features);
+}
+
+LV2_Handle instantiateSideChain (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
+{
+    return instantiate (Variant::sideChain, d, rate, bundle, features);
+}
+
 void connectPort (LV2_Handle h, uint32_t port, void* data)
 {
     auto& g = guarded (h);
-    if (g.isKeyPort (port))
+    if (g.variant == Variant::sideChain && g.isKeyPort (port))
     {
         auto* samples = static_cast<const float*> (data);
         g.keyPorts[port - g.firstKeyPort] = samples;
         if (samples == nullptr)
-        {
-            g.keyHeard = false;
             data = g.silence.data();
-        }
+        if (g.processor != nullptr)
+            g.processor->keyConnected.store (g.allKeyPortsConnected(), std::memory_order_relaxed);
     }
-    juceDescriptor().connect_port (g.juce, port, data);
+    juceDescriptor().connect_port (g.juce, g.jucePort (port), data);
 }
 
 void activate (LV2_Handle h)
 {
-    auto& g = guarded (h);
-    g.keyHeard = false;
     if (juceDescriptor().activate != nullptr)
-        juceDescriptor().activate (g.juce);
+        juceDescriptor().activate (guarded (h).juce);
 }
 
 void run (LV2_Handle h, uint32_t n)
 {
-    auto& g = guarded (h);
-    if (g.processor != nullptr && g.keyPortCount > 0)
-    {
-        const bool connected = g.allKeyPortsConnected();
-        g.keyHeard = connected && (g.keyHeard || g.keyCarriesSound (juce::jmin (n, static_cast<uint32_t> (g.silence.size()))));
-        g.processor->keyConnected.store (g.keyHeard, std::memory_order_relaxed);
-    }
-    juceDescriptor().run (g.juce, n);
+    juceDescriptor().run (guarded (h).juce, n);
 }
 
 void deactivate (LV2_Handle h)
@@ -180,12 +194,15 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor* d, const char* pluginUri, co
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
-    if (tarvo2JuceLv2Descriptor (index) == nullptr)
+    if (tarvo2JuceLv2Descriptor (0) == nullptr)
         return nullptr;
 
-    static const LV2_Descriptor descriptor { juceDescriptor().URI, instantiate, connectPort, activate,
-                                             run, deactivate, cleanup, extensionData };
-    return &descriptor;
+    static const std::string sideChainUri = std::string (juceDescriptor().URI) + "-sidechain";
+    static const LV2_Descriptor descriptors[] {
+        { juceDescriptor().URI, instantiatePlain, connectPort, activate, run, deactivate, cleanup, extensionData },
+        { sideChainUri.c_str(), instantiateSideChain, connectPort, activate, run, deactivate, cleanup, extensionData },
+    };
+    return index < std::size (descriptors) ? &descriptors[index] : nullptr;
 }
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)

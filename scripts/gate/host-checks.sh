@@ -29,6 +29,7 @@ lib/lv2/Tarvo2.lv2/dsp.ttl
 lib/lv2/Tarvo2.lv2/libTarvo2.so
 lib/lv2/Tarvo2.lv2/manifest.ttl
 lib/lv2/Tarvo2.lv2/presets.ttl
+lib/lv2/Tarvo2.lv2/sidechain.ttl
 lib/lv2/Tarvo2.lv2/ui.ttl
 lib/vst3/Tarvo2.vst3/Contents/x86_64-linux/Tarvo2.so
 share/applications/tarvo2.desktop
@@ -145,6 +146,12 @@ awk '/^\tPresets:/ { within = 1; next } within && /^\t         / { sub(/^[ \t]+/
 [ "$(cat "$work/lv2info-presets")" = "$(sort <<< "$factory_presets")" ] ||
     { cat "$work/lv2info" >&2; fail "lv2info does not list exactly the factory presets"; }
 echo "lv2info's presets: $(paste -sd, "$work/lv2info-presets" | sed 's/,/, /g')"
+# The bundle's second plug-in: the same with the side-chain key's two ports.
+lv2info "$uri-sidechain" > "$work/lv2info-sidechain" 2>&1 || { cat "$work/lv2info-sidechain" >&2; fail "lv2info cannot read the side-chain plug-in"; }
+for line in "Name: *Tarvo2 Side-chain" "Class: *Compressor Plugin" "Name: *Side-chain L" "Name: *Side-chain R"; do
+    grep -Eq "^[[:space:]]*$line" "$work/lv2info-sidechain" || { cat "$work/lv2info-sidechain" >&2; fail "lv2info does not show \"$line\" for the side-chain plug-in"; }
+done
+! grep -q "Side-chain" "$work/lv2info" || fail "\"Tarvo2\" shows side-chain ports"
 
 step "lilv host against tarvo2-render"
 # Input: the renderer's built-in demo with the main power switch on, which passes audio unchanged.
@@ -170,10 +177,21 @@ done
 # by the third render, must come out as tarvo2-render --key renders it.
 "$render" "$work/demo.wav" "$work/render-keyed.wav" --float --quiet --no-latency-compensation --key "$work/render3.wav" \
     --set Pop=20 --set Crush=6 --set os=2
-"$build/bin/tarvo2-lv2-render" "$work/demo.wav" "$work/lilv-keyed.wav" --key "$work/render3.wav" --set Pop=20 --set Crush=6 --set os=2 > /dev/null
+"$build/bin/tarvo2-lv2-render" "$work/demo.wav" "$work/lilv-keyed.wav" --uri "$uri-sidechain" --key "$work/render3.wav" \
+    --set Pop=20 --set Crush=6 --set os=2 > /dev/null
 echo -n "side-chain key: "
 "$build/bin/tarvo2-compare" "$work/render-keyed.wav" "$work/lilv-keyed.wav" --tolerance 1e-6 ||
     fail "the lilv host's render with a side-chain key differs from tarvo2-render --key's"
+# "Tarvo2" itself has no key to connect.
+if "$build/bin/tarvo2-lv2-render" "$work/demo.wav" "$work/lilv-unkeyed.wav" --key "$work/render3.wav" > "$work/out" 2>&1; then
+    fail "the lilv host connected a key to \"Tarvo2\", which has no key"
+fi
+# A key silent for a second, then kicks: the same behaviour from the first sample in both.
+mkdir -p "$work/keyed"
+"$root/tests/host/side-chain-levels.py" "$work/keyed" tarvo2-render "$render" "{in}" "{out}" --key "{key}" --float --quiet --set Pop=30 ||
+    fail "tarvo2-render --key changes behaviour at the first kick"
+"$root/tests/host/side-chain-levels.py" "$work/keyed" "lilv, Tarvo2 Side-chain" "$build/bin/tarvo2-lv2-render" "{in}" "{out}" \
+    --uri "$uri-sidechain" --key "{key}" --set Pop=30 || fail "the LV2 side-chain plug-in changes behaviour at the first kick"
 
 step "LV2 factory presets in the lilv host against tarvo2-render --preset"
 "$root/tests/host/lv2-factory-presets.sh" "$build/bin" "$build/factory-presets/rcp"
@@ -196,21 +214,35 @@ fi
 sleep 1
 HOME="$ardour_home" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "$vst3" ||
     fail "Ardour's VST3 scanner cannot load $vst3"
-for s in record dry lv2 vst3; do
+# One Ardour session run: step (record, dry, lv2, vst3) and, for a plug-in, a factory preset's
+# label to load through Ardour's own preset call first.
+ardour_step() {
+    local s="$1" preset="${2:-}" attempt rc log="$work/ardour-$1${2:+-$2}.log"
     for attempt in 1 2 3; do
         rc=0
-        HOME="$ardour_home" TARVO2_ARDOUR_STEP=$s TARVO2_ARDOUR_DIR="$work/ardour" \
-            timeout 300 ardour7-lua "$root/tests/host/ardour-export.lua" > "$work/ardour-$s.log" 2>&1 || rc=$?
-        grep -q "^ardour step done" "$work/ardour-$s.log" && break
+        HOME="$ardour_home" TARVO2_ARDOUR_STEP=$s TARVO2_ARDOUR_DIR="$work/ardour" TARVO2_ARDOUR_PRESET="$preset" \
+            timeout 120 ardour7-lua "$root/tests/host/ardour-export.lua" > "$log" 2>&1 || rc=$?
+        grep -q "^ardour step done" "$log" && break
+        # A host call that never returns (a plug-in waiting on its host) is no heap trouble.
+        if grep -q "^loading preset" "$log" && ! grep -q "^loaded preset" "$log"; then
+            tail -5 "$log" >&2
+            fail "Ardour's load_preset of the $s preset \"$preset\" did not return (status $rc)"
+        fi
         # Ardour 7.3's Lua session now and then corrupts its own heap (also with no plug-in
         # loaded; about one step in twenty-five here); up to three tries, and the log of a
         # third failure.
-        [ "$attempt" -lt 3 ] || { tail -20 "$work/ardour-$s.log" >&2; fail "Ardour step $s failed three times"; }
-        echo "(Ardour step $s stopped with status $rc; trying once more)"
+        [ "$attempt" -lt 3 ] || { tail -20 "$log" >&2; fail "Ardour step $s ${preset:+($preset) }failed three times"; }
+        echo "(Ardour step $s ${preset:+($preset) }stopped with status $rc; trying once more)"
     done
     # Once the step says it is done (export written, plug-in removed), Ardour may still crash
     # while closing the session; that is reported but is not the plug-in's fault.
     [ "$rc" -eq 0 ] || echo "(Ardour exited with status $rc while closing the session after step $s)"
+}
+if [ -z "$installed" ]; then
+    mkdir -p "$ardour_home/.vst3/presets/Norvale" && cp -r "$prefix/share/vst3/presets/Norvale/Tarvo2" "$ardour_home/.vst3/presets/Norvale/"
+fi
+for s in record dry lv2 vst3; do
+    ardour_step "$s"
 done
 "$render" "$work/ardour/dry.wav" "$work/ardour-render.wav" --float --quiet --no-latency-compensation
 for format in lv2 vst3; do
@@ -218,6 +250,19 @@ for format in lv2 vst3; do
     "$build/bin/tarvo2-compare" "$work/ardour-render.wav" "$work/ardour/$format.wav" --tolerance 1e-5 ||
         fail "Ardour's $format export differs from tarvo2-render's"
 done
+
+step "factory presets loaded by Ardour 7 into the LV2 and the VST3, against tarvo2-render --preset"
+while IFS= read -r name; do
+    "$render" "$work/ardour/dry.wav" "$work/ardour-render-$name.wav" --float --quiet --no-latency-compensation \
+        --preset "$build/factory-presets/rcp/$name.rcp"
+    for format in lv2 vst3; do
+        started_load=$SECONDS
+        ardour_step "$format" "$name"
+        echo -n "Ardour $format \"$name\" ($((SECONDS - started_load)) s): "
+        "$build/bin/tarvo2-compare" "$work/ardour-render-$name.wav" "$work/ardour/$format $name.wav" --tolerance 1e-4 ||
+            fail "Ardour's $format export with the preset \"$name\" differs from tarvo2-render --preset's"
+    done
+done <<< "$factory_presets"
 
 if [ -n "$installed" ]; then
     step "apt remove tarvo2"

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -41,7 +42,8 @@ const ExpectedParameter expected[] = {
 enum class Format
 {
     vst3,
-    lv2
+    lv2,         // "Tarvo2": no key
+    lv2SideChain // "Tarvo2 Side-chain"
 };
 
 // The bundles under test: the build's own, or installed or unpacked copies named by the
@@ -57,7 +59,7 @@ juce::File lv2Bundle() { return bundle ("TARVO2_LV2_BUNDLE", TARVO2_LV2_BUNDLE);
 
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
-    return info.param == Format::vst3 ? "VST3" : "LV2";
+    return info.param == Format::vst3 ? "VST3" : info.param == Format::lv2 ? "LV2" : "LV2SideChain";
 }
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
@@ -76,7 +78,7 @@ protected:
             // JUCE's LV2 host ignores LV2_PATH; point it at the build folder explicitly.
             const auto buildFolder = lv2Bundle().getParentDirectory();
             format->searchPathsForPlugins (juce::FileSearchPath (buildFolder.getFullPathName()), false, false);
-            format->findAllTypesForFile (types, lv2Uri);
+            format->findAllTypesForFile (types, GetParam() == Format::lv2 ? juce::String (lv2Uri) : juce::String (lv2Uri) + "-sidechain");
         }
 
         ASSERT_EQ (types.size(), 1) << "plug-in not found";
@@ -92,6 +94,11 @@ protected:
 
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::OwnedArray<juce::PluginDescription> types;
+};
+
+/** The formats with a side-chain key: the VST3's bus, the LV2 bundle's "Tarvo2 Side-chain". */
+class KeyedPlugin : public HostedPlugin
+{
 };
 } // namespace
 
@@ -158,6 +165,36 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
 
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    // The VST3's key is a bus that is off until the host turns it on; the LV2 "Tarvo2" has no
+    // key, and its ports are numbered as they were before the plug-in had one, so that sessions
+    // that saved connections by port index load as before.
+    EXPECT_EQ (plugin->getBusCount (true), GetParam() == Format::vst3 ? 2 : 1);
+    if (GetParam() == Format::lv2)
+    {
+        juce::StringArray lines;
+        lines.addLines (lv2Bundle().getChildFile ("dsp.ttl").loadFileAsString());
+        std::map<juce::String, int> indexOf; // of each port, its statements in any order
+        juce::String symbol;
+        int index = -1;
+        for (const auto& line : lines)
+        {
+            const auto t = line.trim();
+            if (t.endsWith ("["))
+                symbol = {}, index = -1;
+            if (t.startsWith ("lv2:index "))
+                index = t.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+            if (t.startsWith ("lv2:symbol "))
+                symbol = t.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+            if (symbol.isNotEmpty() && index >= 0)
+                indexOf[symbol] = index;
+        }
+        const std::map<juce::String, int> before { { "audio_in_1", 0 }, { "audio_in_2", 1 }, { "audio_out_1", 2 }, { "audio_out_2", 3 },
+                                                   { "in", 4 },         { "out", 5 },        { "latency", 6 },     { "freeWheeling", 7 },
+                                                   { "enabled", 8 } };
+        for (const auto& [symbol, i] : before)
+            EXPECT_EQ (indexOf[symbol], i) << symbol;
+        EXPECT_EQ (indexOf.count ("audio_in_3"), 0u);
+    }
 
     if (GetParam() == Format::vst3) // JUCE's LV2 host offers no layout negotiation
     {
@@ -246,53 +283,85 @@ TEST_P (HostedPlugin, StateRoundTripBetweenTwoInstances)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatName);
 
-// The side-chain key as hosts find it: off until the host turns the bus on (VST3) or connects
-// its ports (LV2, whose ports JUCE's host leaves unconnected while the bus is off); then both
-// compressors detect on it. A steady tone at -6 dBFS with Pop at 20 (threshold -20 dB).
-TEST_P (HostedPlugin, SideChainKeyDrivesTheCompressorsOnlyOnceTheHostTurnsItOn)
+namespace
+{
+const auto stereo = juce::AudioChannelSet::stereo();
+
+/** Pop at 30 on a hosted instance, whose parameters hosts reach by name. */
+void setPop30 (juce::AudioPluginInstance& plugin)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == "Pop")
+            p->setValueNotifyingHost (40.0f / 46.0f); // -10 .. 36
+}
+
+/** The plug-in with its key as given (VST3: the bus turned on or off; the LV2 side-chain
+    plug-in has its key's ports always), prepared for blocks of `block`. */
+bool prepareWithKey (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& key, int block)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (stereo);
+    layout.inputBuses.add (key);
+    layout.outputBuses.add (stereo);
+    const bool set = plugin.setBusesLayout (layout);
+    plugin.prepareToPlay (48000.0, block);
+    return set;
+}
+
+/** Runs `seconds` of programme (the first two channels) and key (the others) through the
+    plug-in; returns the output's left channel. */
+template <typename Programme, typename Key>
+std::vector<float> runKeyed (juce::AudioPluginInstance& plugin, double seconds, Programme programme, Key key, int block)
+{
+    const int total = static_cast<int> (seconds * 48000.0);
+    std::vector<float> out (static_cast<size_t> (total));
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumInputChannels(), block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + block <= total; start += block)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (start + i) / 48000.0;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, ch < 2 ? programme (t) : key (t));
+        }
+        plugin.processBlock (buffer, midi);
+        std::copy_n (buffer.getReadPointer (0), block, out.begin() + start);
+    }
+    return out;
+}
+
+/** RMS level (dBFS) of samples [from, to) seconds. */
+float levelOf (const std::vector<float>& x, double from, double to)
+{
+    double sum = 0.0;
+    const auto a = static_cast<size_t> (from * 48000.0), b = static_cast<size_t> (to * 48000.0);
+    for (size_t i = a; i < b; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return juce::Decibels::gainToDecibels (static_cast<float> (std::sqrt (sum / static_cast<double> (b - a))), -200.0f);
+}
+} // namespace
+
+// The side-chain key as hosts find it. The VST3's bus is off until the host turns it on, and
+// then the key alone drives the compressors; "Tarvo2 Side-chain" in an LV2 host has its key
+// always. A steady tone at -6 dBFS with Pop at 30 (threshold -30 dB): on itself deeply
+// compressed, under a silent key not at all, under a loud key deeper than on itself.
+TEST_P (KeyedPlugin, KeyDrivesTheCompressorsWheneverTheHostHasItOn)
 {
     constexpr int block = 512;
-    constexpr int blocks = 60;
-    const auto stereo = juce::AudioChannelSet::stereo();
-
     auto render = [&] (const juce::AudioChannelSet& key, float keyLevel) {
         auto plugin = create (48000.0, block);
         if (plugin == nullptr)
             return 0.0f;
         EXPECT_EQ (plugin->getBusCount (true), 2);
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (stereo);
-        layout.inputBuses.add (key);
-        layout.outputBuses.add (stereo);
-        EXPECT_TRUE (plugin->setBusesLayout (layout)) << key.getDescription();
+        setPop30 (*plugin);
+        EXPECT_TRUE (prepareWithKey (*plugin, key, block)) << key.getDescription();
         EXPECT_EQ (plugin->getTotalNumInputChannels(), 2 + key.size());
-
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == "Pop")
-                p->setValueNotifyingHost (30.0f / 46.0f);
-        plugin->prepareToPlay (48000.0, block);
-
-        juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels(), block);
-        juce::MidiBuffer midi;
-        double sum = 0.0;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                const double t = (double) (b * block + i) / 48000.0;
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t)));
-                for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
-                    buffer.setSample (ch, i, (float) (keyLevel * std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * t)));
-            }
-            plugin->processBlock (buffer, midi);
-            if (b >= blocks - 20)
-                for (int i = 0; i < block; ++i)
-                    sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
-        }
+        const auto out = runKeyed (
+            *plugin, 0.64, [] (double t) { return (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)); },
+            [keyLevel] (double t) { return (float) (keyLevel * std::sin (juce::MathConstants<double>::twoPi * 60.0 * t)); }, block);
         plugin->releaseResources();
-        return juce::Decibels::gainToDecibels ((float) std::sqrt (sum / (20.0 * block)));
+        return levelOf (out, 0.43, 0.64);
     };
 
     if (GetParam() == Format::vst3) // JUCE's LV2 host offers only the buses as declared
@@ -310,23 +379,91 @@ TEST_P (HostedPlugin, SideChainKeyDrivesTheCompressorsOnlyOnceTheHostTurnsItOn)
             }
     }
 
-    // Off: about 10 dB of reduction on the programme. A loud key ducks it deeper.
-    const float off = render (juce::AudioChannelSet::disabled(), 0.0f);
-    const float loudKey = render (stereo, 0.9f);
-    EXPECT_LT (loudKey, off - 2.0f) << off;
-
-    // A silent key: the VST3's bus is on, so nothing is compressed. An LV2 host feeds an
-    // optional port it routes nothing to with silence: that reads as no key at all.
+    // Without a key (the VST3's bus off) the programme is compressed on itself; a silent key
+    // compresses nothing, a loud one ducks it deeper.
     const float silentKey = render (stereo, 0.0f);
+    const float loudKey = render (stereo, 0.9f);
+    EXPECT_LT (loudKey, silentKey - 10.0f);
     if (GetParam() == Format::vst3)
     {
-        EXPECT_GT (silentKey, off + 6.0f) << off;
-    }
-    else
-    {
-        EXPECT_NEAR (silentKey, off, 1.0e-3f);
+        const float off = render (juce::AudioChannelSet::disabled(), 0.0f);
+        EXPECT_LT (off, silentKey - 6.0f);
+        EXPECT_GT (loudKey, off - 30.0f);
     }
 }
+
+// One behaviour from the first sample: a bass under a kick-drum key whose first second is
+// silent sits at the level it has between the kicks, and the kicks duck it.
+TEST_P (KeyedPlugin, SilentKeyBeforeTheFirstKickActsAsBetweenKicks)
+{
+    constexpr int block = 256;
+    auto plugin = create (48000.0, block);
+    ASSERT_NE (plugin, nullptr);
+    setPop30 (*plugin);
+    prepareWithKey (*plugin, stereo, block);
+
+    // Kicks: 120 ms of a falling 60 Hz tone every second from 1 s on.
+    const auto kick = [] (double t) {
+        if (t < 1.0)
+            return 0.0f;
+        const double into = std::fmod (t - 1.0, 1.0);
+        return into < 0.12 ? (float) (0.9 * std::exp (-into / 0.05) * std::sin (juce::MathConstants<double>::twoPi * 60.0 * into)) : 0.0f;
+    };
+    const auto out = runKeyed (
+        *plugin, 4.0, [] (double t) { return (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 100.0 * t)); }, kick, block);
+
+    const float beforeKicks = levelOf (out, 0.3, 0.95);
+    const float betweenKicks = levelOf (out, 3.6, 3.95);
+    const float underAKick = levelOf (out, 3.02, 3.1);
+    std::printf ("  %s: silent first second %.2f dBFS, between kicks %.2f, under a kick %.2f\n", formatName ({ GetParam(), 0 }).c_str(),
+                 beforeKicks, betweenKicks, underAKick);
+    EXPECT_NEAR (beforeKicks, betweenKicks, 1.0f);
+    EXPECT_LE (underAKick, betweenKicks - 6.0f);
+    plugin->releaseResources();
+}
+
+// A host that turns the key bus on, uses it, turns it off and prepares again has the plug-in
+// a fresh instance would be.
+TEST_P (KeyedPlugin, KeyBusOffAgainSoundsAsAFreshInstance)
+{
+    if (GetParam() != Format::vst3)
+        GTEST_SKIP() << "the LV2 plug-ins' ports are fixed";
+    constexpr int block = 512;
+    const auto tone = [] (double t) { return (float) (0.25 * std::sin (juce::MathConstants<double>::twoPi * 100.0 * t)); };
+    const auto silence = [] (double) { return 0.0f; };
+    juce::Random random (3);
+    const auto noise = [&random] (double) { return random.nextFloat() * 1.6f - 0.8f; };
+    auto fresh = create (48000.0, block);
+    auto used = create (48000.0, block);
+    ASSERT_TRUE (fresh != nullptr && used != nullptr);
+    const auto atLoad = used->getBusesLayout();
+    for (auto* p : { fresh.get(), used.get() })
+    {
+        setPop30 (*p);
+        for (auto* q : p->getParameters())
+            if (q->getName (100) == "Crush")
+                q->setValueNotifyingHost (8.0f / 10.0f);
+    }
+
+    prepareWithKey (*used, stereo, block);
+    runKeyed (*used, 1.0, tone, noise, block);
+    used->releaseResources();
+    ASSERT_TRUE (used->setBusesLayout (atLoad));
+    used->prepareToPlay (48000.0, block);
+    fresh->prepareToPlay (48000.0, block);
+
+    const auto expected = runKeyed (*fresh, 0.5, silence, silence, block);
+    const auto actual = runKeyed (*used, 0.5, silence, silence, block);
+    const auto expectedTone = runKeyed (*fresh, 0.5, tone, silence, block);
+    const auto actualTone = runKeyed (*used, 0.5, tone, silence, block);
+    float worst = 0.0f;
+    for (size_t i = 0; i < expectedTone.size(); ++i)
+        worst = std::max (worst, std::abs (expectedTone[i] - actualTone[i]));
+    EXPECT_LE (worst, 1.0e-6f);
+    EXPECT_EQ (expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P (Keyed, KeyedPlugin, ::testing::Values (Format::vst3, Format::lv2SideChain), formatName);
 
 TEST_P (HostedPlugin, RunsWithHostAutomationOnEveryBlock)
 {

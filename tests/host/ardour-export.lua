@@ -10,11 +10,17 @@
 -- give the same as each export: the inputs are equal by construction. One export per run:
 -- Ardour 7.3 does not reliably run several exports in one Lua session.
 --
+-- TARVO2_ARDOUR_PRESET (with lv2 or vst3): the factory preset of that label is loaded through the
+-- host's own preset call first (Ardour's load_preset, as its preset menu does), and the export is
+-- named after the step and the label ("vst3 Drum Bus Glue.wav").
+--
 -- TARVO2_ARDOUR_DIR: the folder for the session and the exports. The export preset
 -- "6f4d2a1b-…" (32-bit float WAV) is written by the caller into Ardour's user export folder.
 
 local dir = assert (os.getenv ("TARVO2_ARDOUR_DIR"), "TARVO2_ARDOUR_DIR is not set")
 local step = assert (os.getenv ("TARVO2_ARDOUR_STEP"), "TARVO2_ARDOUR_STEP is not set")
+local presetLabel = os.getenv ("TARVO2_ARDOUR_PRESET")
+if presetLabel == "" then presetLabel = nil end
 local floatWav = "6f4d2a1b-1c6f-4c3e-9f2e-7ab0c1d2e3f4"
 local inserted = nil
 
@@ -62,6 +68,16 @@ else
     assert (not plugin:isnil (), "Ardour cannot find the " .. step .. " plug-in " .. what[1])
     assert (trackOfSession ():add_processor_by_index (plugin, 0, nil, true) == 0, "Ardour cannot insert the " .. step)
     inserted = plugin
+    if presetLabel then
+        local loaded = plugin:to_insert ():plugin (0)
+        local preset = loaded:preset_by_label (presetLabel)
+        assert (preset and preset.valid, "Ardour does not list the " .. step .. " preset " .. presetLabel)
+        print ("loading preset " .. presetLabel)
+        io.stdout:flush ()
+        assert (loaded:load_preset (preset), "Ardour cannot load the " .. step .. " preset " .. presetLabel)
+        print ("loaded preset " .. presetLabel)
+        io.stdout:flush ()
+    end
     end
     -- Ardour runs the plug-in on silence while the transport stands; give it time to settle.
     ARDOUR.LuaAPI.usleep (200000)
@@ -72,7 +88,7 @@ for r in trackOfSession ():playlist ():region_list ():iter () do region = r end
 assert (region, "nothing was recorded from the Dummy input")
 local first = 0
 local last = region:position ():samples () + region:length ():samples () - 1
-local name = step
+local name = presetLabel and (step .. " " .. presetLabel) or step
 
 local e = Session:simple_export ()
 e:set_folder (dir)

@@ -460,6 +460,9 @@ int main (int argc, char** argv)
             return fail ("port " + std::to_string (i) + " has a type this host does not know");
     }
 
+    if (! o.key.empty() && keyIn.empty())
+        return fail ("plug-in " + o.uri + " has no side-chain input for the key", 2);
+
     const bool anyMessage = std::any_of (changes.begin(), changes.end(), [] (const Change& c) { return c.property != 0; });
     if (anyMessage && ! hasAtomIn)
         return fail ("the plug-in has no atom input for parameter messages");
