@@ -253,8 +253,9 @@ done
 
 step "factory presets loaded by Ardour 7 into the LV2 and the VST3, against tarvo2-render --preset"
 while IFS= read -r name; do
-    "$render" "$work/ardour/dry.wav" "$work/ardour-render-$name.wav" --float --quiet --no-latency-compensation \
-        --preset "$build/factory-presets/rcp/$name.rcp"
+    # Most presets oversample: Ardour compensates the latency the plug-in reports, as the
+    # renderer does by default.
+    "$render" "$work/ardour/dry.wav" "$work/ardour-render-$name.wav" --float --quiet --preset "$build/factory-presets/rcp/$name.rcp"
     for format in lv2 vst3; do
         started_load=$SECONDS
         ardour_step "$format" "$name"
