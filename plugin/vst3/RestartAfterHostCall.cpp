@@ -53,8 +53,11 @@ private:
 };
 
 /** What the controller reaches the host through: edits pass straight on, restarts go to the
-    message thread. It outlives its controller as long as a posted restart holds it. */
-class DeferringHandler final : public Vst::IComponentHandler, public Vst::IComponentHandler2, private Counted
+    message thread (several asked for before it runs become one). */
+class DeferringHandler final : public Vst::IComponentHandler,
+                               public Vst::IComponentHandler2,
+                               private Counted,
+                               private juce::AsyncUpdater
 {
 public:
     explicit DeferringHandler (Vst::IComponentHandler* hostHandler) : host (hostHandler)
@@ -68,6 +71,7 @@ public:
 
     ~DeferringHandler() override
     {
+        cancelPendingUpdate();
         if (host2 != nullptr)
             host2->release();
         if (host != nullptr)
@@ -75,7 +79,11 @@ public:
     }
 
     /** Posted restarts that have not run yet come to nothing once the controller has gone. */
-    void detach() noexcept { attached = false; }
+    void detach() noexcept
+    {
+        attached = false;
+        cancelPendingUpdate();
+    }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
@@ -98,22 +106,8 @@ public:
     {
         if (host == nullptr)
             return kResultFalse;
-        // Restarts asked for before the posted one runs join it.
-        if (pendingFlags.fetch_or (flags) != 0)
-            return kResultOk;
-        addRef();
-        const bool posted = juce::MessageManager::callAsync ([this] {
-            const int32 flags = pendingFlags.exchange (0);
-            if (attached && flags != 0)
-                host->restartComponent (flags);
-            release();
-        });
-        if (! posted)
-        {
-            pendingFlags = 0;
-            release();
-            return kResultFalse;
-        }
+        pendingFlags.fetch_or (flags);
+        triggerAsyncUpdate();
         return kResultOk;
     }
 
@@ -123,6 +117,13 @@ public:
     tresult PLUGIN_API finishGroupEdit() override { return host2->finishGroupEdit(); }
 
 private:
+    void handleAsyncUpdate() override
+    {
+        const int32 flags = pendingFlags.exchange (0);
+        if (attached && flags != 0)
+            host->restartComponent (flags);
+    }
+
     template <typename Interface>
     tresult answer (Interface* i, void** obj)
     {
