@@ -2,7 +2,6 @@
 
 #include "engine/DcBlockerLanes.h"
 #include "engine/EngineStage.h"
-#include "engine/Lanes.h"
 #include "engine/StateImage.h"
 
 /** The last stage, at the host rate: takes the DC out of the output. Heat's curves and the
@@ -42,9 +41,6 @@ public:
         (the width stage's runs it after its own step), and the states that loop left. */
     DcBlockerLanes lanes() const noexcept;
     void keep (const DcBlockerLanes& lanes) noexcept;
-
-    double gain() const noexcept { return g; }
-    double pole() const noexcept { return p; }
 
 private:
     double g = 1.0, p = 0.0;
