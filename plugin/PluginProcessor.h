@@ -54,10 +54,11 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
 
     /** How long the output rings on after the input stops, until it falls below -120 dBFS:
-        measured at most 160 ms over the controls (Boom, Thump and both compressors at their
-        extremes, every "os", 44.1 to 192 kHz), rounded up. Hosts that stop feeding a silent
-        track trust this not to cut the ring off. */
-    double getTailLengthSeconds() const override { return 0.2; }
+        the output's DC blocker decays from full scale in 1.37 s (13.8 time constants of
+        0.1 s), rounded up; the filters ring for at most 160 ms over the controls (Boom, Thump
+        and both compressors at their extremes, every "os", 44.1 to 192 kHz). Hosts that stop
+        feeding a silent track trust this not to cut the ring off. */
+    double getTailLengthSeconds() const override { return 1.4; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }

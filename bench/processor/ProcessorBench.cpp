@@ -138,11 +138,17 @@ void NaiveReference (benchmark::State& state)
     runBlocks (state, [&] (juce::AudioBuffer<float>& b) { chain.process (b); });
 }
 
+/** JUCE's oversampler up and down, with the plug-in's half-band IIR filters (second argument 0)
+    or the linear-phase half-band FIR filters of the same specification (1), for their costs
+    side by side, with each one's latency (host samples) as a counter. */
 void OversamplerOnly (benchmark::State& state)
 {
-    juce::dsp::Oversampling<float> o (2, (size_t) state.range (0),
-                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const bool linearPhase = state.range (1) != 0;
+    Oversampling o (2, (size_t) state.range (0), linearPhase ? Oversampling::filterHalfBandFIREquiripple : Oversampling::filterHalfBandPolyphaseIIR,
+                    true, false);
     o.initProcessing (block);
+    state.counters["latency"] = o.getLatencyInSamples();
     runBlocks (state, [&] (juce::AudioBuffer<float>& b) {
         juce::dsp::AudioBlock<float> host (b);
         o.processSamplesUp (host);
@@ -156,7 +162,8 @@ BENCHMARK (ProcessBlock)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessSilence)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessGliding)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (NaiveReference)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
-BENCHMARK (OversamplerOnly)->Arg (3)->Unit (benchmark::kMicrosecond);
+// Arguments: the stages (1 to 3) and the filters (0 the plug-in's IIR, 1 linear-phase FIR).
+BENCHMARK (OversamplerOnly)->ArgsProduct ({ { 1, 2, 3 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
 namespace
 {

@@ -18,6 +18,13 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
     return ::isSilent (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
 }
+
+/** The frequency of the latency's delay as a fraction of the rate, held within the band of
+    very low rates. */
+double latencyFrequency (double hostRate) noexcept
+{
+    return juce::jmin (Engine::latencyFrequencyHz / hostRate, 0.25);
+}
 } // namespace
 
 void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int oversamplingChoice, InstructionSet instructionSet,
@@ -45,6 +52,7 @@ void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int 
         o = std::make_unique<HalfBandOversampler> (preparedChannels, stages);
         o->initProcessing (static_cast<size_t> (maximumBlockSize));
         o->useInstructionSet (loops->set);
+        delays[static_cast<size_t> (stages)] = o->phaseDelayInSamples (latencyFrequency (hostRate));
     }
 
     constexpr int largestFactor = 1 << (numOversamplingChoices - 1);
@@ -66,9 +74,8 @@ void Engine::prepare (double sampleRate, int maximumBlock, int numChannels, int 
 int Engine::longestLatencySamples() const noexcept
 {
     int longest = 0;
-    for (const auto& o : oversamplers)
-        if (o != nullptr)
-            longest = juce::jmax (longest, static_cast<int> (o->getLatencyInSamples()));
+    for (double delay : delays)
+        longest = juce::jmax (longest, juce::roundToInt (delay));
     return longest;
 }
 
@@ -241,7 +248,9 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
     // At factor 1 the mix is the host's output before the width stage, which then runs in the
     // mix loop, beside the Boom ladder's chain of dependent operations.
     const bool stereo = channels > 1;
+    // The output's DC blocker runs in the width stage's loop in stereo, on its own in mono.
     WidthLanes widthLanes = width.lanes (s.widthPosition);
+    widthLanes.dc = dcBlocker.lanes();
     const bool widthInMix = stripEndAndMix.process (main, strip, ! oversampled && stereo ? &widthLanes : nullptr, channels, n, *loops);
 
     if (oversampled)
@@ -251,11 +260,15 @@ void Engine::processPiece (juce::AudioBuffer<float>& hostPiece, const EngineSett
     if (widthInMix)
         finite = width.keep (widthLanes);
     else if (stereo)
-        finite = width.process (hostPiece.getWritePointer (0), hostPiece.getWritePointer (1), hostPiece.getNumSamples(), s.widthPosition, *loops);
+        finite = width.process (widthLanes, hostPiece.getWritePointer (0), hostPiece.getWritePointer (1), hostPiece.getNumSamples(), *loops);
     else
         finite = ! hasNonFinite (hostPiece.getReadPointer (0), hostPiece.getNumSamples());
 
-    if (! finite)
+    if (finite && stereo)
+        dcBlocker.keep (widthLanes.dc);
+    else if (finite)
+        dcBlocker.process (hostPiece.getWritePointer (0), hostPiece.getNumSamples());
+    else
     {
         recover();
         hostPiece.clear();

@@ -7,6 +7,7 @@
 #include "engine/stages/Compressors.h"
 #include "engine/stages/InputStage.h"
 #include "engine/stages/MudCutAndHeat.h"
+#include "engine/stages/OutputDcBlocker.h"
 #include "engine/stages/SideChainKey.h"
 #include "engine/stages/StripEndAndMix.h"
 #include "engine/stages/WidthStage.h"
@@ -26,7 +27,7 @@ struct KeyChannels
 
 /** Tarvo2's audio engine: one or two channels through
         input gain → up-sampling → Mud Cut → Heat → VCA → FET → Thump → Airz
-        → mix with the Boom path and the dry input → down-sampling → width,
+        → mix with the Boom path and the dry input → down-sampling → width → DC blocker,
     with the output's peaks and both compressors' gain reductions to read after each block.
     It knows nothing of parameters, hosts or presets: its owner gives it the settings of each
     block. Once prepared it allocates nothing, locks nothing and calls no system function. */
@@ -56,9 +57,14 @@ public:
     int oversamplingChoice() const noexcept { return choice; }
     int oversamplingFactor() const noexcept { return 1 << choice; }
 
-    /** The current choice's latency in host samples, whole and exact. */
-    int latencySamples() const noexcept { return static_cast<int> (oversampler->getLatencyInSamples()); }
-    float exactLatencySamples() const noexcept { return oversampler->getLatencyInSamples(); }
+    /** The frequency whose delay the latency reports: mid-band, where a dry copy aligned by
+        the host is heard against the processed one. */
+    static constexpr double latencyFrequencyHz = 1000.0;
+
+    /** The current choice's delay in host samples at latencyFrequencyHz, and the whole number
+        of samples nearest to it, which is the latency reported. */
+    double exactLatencySamples() const noexcept { return delays[static_cast<size_t> (choice)]; }
+    int latencySamples() const noexcept { return juce::roundToInt (exactLatencySamples()); }
 
     /** The longest latency of any choice, for a bypass delay to hold. */
     int longestLatencySamples() const noexcept;
@@ -122,7 +128,8 @@ private:
     template <typename Self>
     static auto stagesOf (Self& engine) noexcept
     {
-        return std::tie (engine.input, *engine.oversampler, engine.mudCutAndHeat, engine.sideChainKey, engine.compressors, engine.stripEndAndMix, engine.width);
+        return std::tie (engine.input, *engine.oversampler, engine.mudCutAndHeat, engine.sideChainKey, engine.compressors, engine.stripEndAndMix, engine.width,
+                         engine.dcBlocker);
     }
     auto stages() noexcept { return stagesOf (*this); }
     auto stages() const noexcept { return stagesOf (*this); }
@@ -156,6 +163,7 @@ private:
     SideChainKey sideChainKey;
     StripEndAndMix stripEndAndMix;
     WidthStage width;
+    OutputDcBlocker dcBlocker;
     SettingsGlide glide;
 
     /** One oversampler per choice, all built by prepare, so that a change of choice only
@@ -164,6 +172,9 @@ private:
         down-samples the mix. */
     std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;
     HalfBandOversampler* oversampler = nullptr;
+
+    /** Each choice's phase delay at latencyFrequencyHz at the host rate, in host samples. */
+    std::array<double, numOversamplingChoices> delays {};
 
     /** The wet path's samples from Mud Cut to the compressors, while the up-sampled input
         stays where it is for the Boom and dry paths; sized for 8x. */

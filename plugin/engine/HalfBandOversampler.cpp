@@ -203,6 +203,48 @@ void runDownLoop (bool avx2, Cascade& c, States& state, Lanes& delay, const floa
 }
 } // namespace
 
+namespace
+{
+/** The phase (radians, unwrapped) at angle theta of a chain of first-order all-passes
+    (a + z^-1) / (1 + a z^-1): each turns by -theta + 2 atan (a sin theta / (1 + a cos theta)),
+    from 0 at 0 Hz to -pi at the Nyquist frequency. */
+double allpassChainPhase (const float* coefficients, int count, double theta) noexcept
+{
+    double phase = 0.0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto a = static_cast<double> (coefficients[k]);
+        phase += -theta + 2.0 * std::atan2 (a * std::sin (theta), 1.0 + a * std::cos (theta));
+    }
+    return phase;
+}
+
+/** The phase of one half-band filter, A_direct (z^2) + z^-1 A_delayed (z^2), at angle omega of
+    its own (the higher) rate: the phase of the sum of two unit phasors, halfway between
+    theirs. Up-sampling and down-sampling both have this form (processUpPlain, processDownPlain). */
+double halfBandPhase (const HalfBandOversampler::Stage::Cascade& c, double omega) noexcept
+{
+    const double direct = allpassChainPhase (c.coefficients.data(), c.direct, 2.0 * omega);
+    const double delayed = allpassChainPhase (c.coefficients.data() + c.direct, c.delayed, 2.0 * omega) - omega;
+    return direct + 0.5 * std::remainder (delayed - direct, 2.0 * juce::MathConstants<double>::pi);
+}
+} // namespace
+
+double HalfBandOversampler::phaseDelayInSamples (double frequency) const noexcept
+{
+    if (stages.empty() || ! (frequency > 0.0 && frequency < 0.5))
+        return 0.0;
+
+    double phase = 0.0;
+    double omega = juce::MathConstants<double>::twoPi * frequency; // at the host rate
+    for (const auto& stage : stages)
+    {
+        omega *= 0.5; // at this stage's output rate
+        phase += halfBandPhase (stage.up, omega) + halfBandPhase (stage.down, omega);
+    }
+    return -phase / (juce::MathConstants<double>::twoPi * frequency);
+}
+
 void HalfBandOversampler::Stage::Cascade::set (std::vector<float> c)
 {
     coefficients = std::move (c);

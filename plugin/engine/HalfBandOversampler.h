@@ -41,7 +41,15 @@ public:
     void recover (const StageSetup&) noexcept { reset(); }
     void flushTinyStates() noexcept {}
 
+    /** JUCE's latency figure for the design: the filters' group delay at 0 Hz. */
     float getLatencyInSamples() const noexcept { return latency; }
+
+    /** The phase delay of up-sampling and then down-sampling, in samples of the rate before
+        up-sampling, at `frequency` given as a fraction of that rate (below 0.5), worked out
+        from the all-pass coefficients. The filters are not linear-phase: this stays close to
+        the delay at 0 Hz over the low band and rises towards the band's top. 0 at factor 1. */
+    double phaseDelayInSamples (double frequency) const noexcept;
+
     size_t getOversamplingFactor() const noexcept { return static_cast<size_t> (1) << stages.size(); }
 
     /** Up-samples the block; returns the oversampled block, which processSamplesDown reads. */

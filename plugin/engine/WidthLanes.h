@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Biquad.h"
+#include "engine/DcBlockerLanes.h"
 
 /** The width stage for one sample at a time, in four lanes { low left, low right, high left,
     high right }: a complementary first-order split of each channel, then the side signal of
@@ -13,12 +14,15 @@
         r = (mid - side) * 0.5, with the low band's and the high band's side gains;
         left = lowLeft + highLeft; right = lowRight + highRight.
     The right lane of a band takes its side as -(left - right), and (mid + -side) is exactly
-    (mid - side), so the lanes agree with each other bit for bit. */
+    (mid - side), so the lanes agree with each other bit for bit. Then the output's DC blocker
+    (`dc`, which the engine hands over) takes left and right: its chain of dependent operations
+    from one sample to the next runs beside the split's. */
 struct WidthLanes
 {
     StereoLanes b0 {}, b1 {}, a1 {}, sideGain {}, fromInput {};
     StereoLanes s1 {};    // the filters' states
     StereoLanes probe {}; // stays 0 unless an output sample is NaN or infinite
+    DcBlockerLanes dc {};
 
     WidthLanes() = default;
 
@@ -53,6 +57,6 @@ struct WidthLanes
         const StereoLanes bands = (mid + side) * 0.5f;
         const StereoLanes sum = bands + shuffleLanes<2, 3, 0, 1> (bands);
         probe += sum * 0.0f;
-        return sum;
+        return dc.step (sum);
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/OutputHighPass.h"
 #include "support/ProcessorFixture.h"
 #include "engine/Engine.h"
 #include "state/EngineSettingsReader.h"

@@ -35,7 +35,7 @@ TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
         SCOPED_TRACE (os);
         ProcessorUnderTest e (2, 48000.0, 256, os);
         const int latency = e.processor.getLatencySamples();
-        EXPECT_EQ (latency, os == 0 ? 0 : (os == 1 ? 3 : 4));
+        EXPECT_EQ (latency, os == 0 ? 0 : os + 2);
 
         const auto input = noise (2, 2000, 0.5f, 11);
         juce::MidiBuffer midi;
@@ -62,8 +62,9 @@ TEST (Engine, HostBypassDelaysTheInputByTheReportedLatency)
 
 TEST (Engine, LatencyFollowsTheOversamplingChoice)
 {
-    // Recorded latencies of the half-band IIR cascades (maximum quality, fractional).
-    const int expected[] = { 0, 3, 4, 4 };
+    // The half-band IIR cascades' delays at 1 kHz at 48 kHz (3.14, 4.43 and 4.95 samples),
+    // to the nearest sample.
+    const int expected[] = { 0, 3, 4, 5 };
 
     for (int index = 0; index < 4; ++index)
     {
@@ -198,15 +199,19 @@ TEST (Engine, FirstBlockFadesInOverTwentyMilliseconds)
     EngineUnderTest e;
     e.set (Params::wetDry, 0.0f); // dry path only: input gain and dry gain both ramp from 0
 
-    juce::AudioBuffer<float> dc (2, 2048);
+    // A steady level at the Nyquist frequency (the sign alternates), which the output's DC
+    // blocker passes at unity gain where it would take a constant level away.
+    juce::AudioBuffer<float> steady (2, 2048);
     for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.5f, 2048);
-    e.process (dc, 2048);
+        for (int i = 0; i < 2048; ++i)
+            steady.setSample (ch, i, i % 2 == 0 ? 0.5f : -0.5f);
+    e.process (steady, 2048);
+    const auto level = [&steady] (int ch, int i) { return std::abs (steady.getSample (ch, i)); };
 
-    EXPECT_NEAR (dc.getSample (0, 0), 0.0f, 1.0e-3f);
-    EXPECT_NEAR (dc.getSample (0, rampSamples48k / 2), 0.5f * 0.25f, 2.0e-3f); // both ramps half way
-    EXPECT_NEAR (dc.getSample (0, rampSamples48k + 10), 0.5f, 1.0e-5f);
-    EXPECT_NEAR (dc.getSample (1, 2047), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (level (0, 0), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (level (0, rampSamples48k / 2), 0.5f * 0.25f, 2.0e-3f); // both ramps half way
+    EXPECT_NEAR (level (0, rampSamples48k + 10), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (level (1, 2047), 0.5f, 1.0e-5f);
 }
 
 TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
@@ -224,7 +229,7 @@ TEST (Engine, DryOnlyMixReproducesTheInputAndIgnoresOutputGain)
         const auto input = noise (2, 4096);
         auto output = input;
         e.process (output);
-        EXPECT_LT (maxDifference (input, output), 1.0e-5f);
+        EXPECT_LT (maxDifference (throughOutputHighPass (input, e.sampleRate), output), 1.0e-5f);
     }
 }
 
@@ -248,7 +253,7 @@ TEST (Engine, OutputGainAtMinimumSilencesOnlyTheWetPart)
         auto output = input;
         e.process (output);
 
-        auto expected = input;
+        auto expected = throughOutputHighPass (input, e.sampleRate);
         expected.applyGain (c.expectedGain);
         EXPECT_LT (maxDifference (expected, output), 1.0e-5f);
     }
@@ -328,8 +333,8 @@ TEST (Engine, DefaultWidthIsTransparentAndMinimumWidthIsMono)
         e.set (Params::width, c.width);
         e.settle();
 
-        const auto input = noise (2, 4096);
-        auto output = input;
+        const auto input = throughOutputHighPass (noise (2, 4096), e.sampleRate);
+        auto output = noise (2, 4096);
         e.process (output);
 
         if (! c.mono)

@@ -101,3 +101,39 @@ TEST (HalfBandOversampler, PlainLoopsAreJucesStage)
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (plainDown[(size_t) i], expected.getSample (0, i)) << i;
 }
+
+TEST (HalfBandOversampler, WorksOutThePhaseDelayItPlays)
+{
+    // A sine up and down at each stage count: the delay of its phase against the input's, from
+    // 40 whole cycles once the filters have settled, against the figure worked out from the
+    // coefficients; near 0 Hz that figure is JUCE's latency.
+    constexpr int n = 4096, from = 2048;
+    for (int stages = 1; stages <= 3; ++stages)
+        for (double frequency : { 40.0 / 2048.0, 200.0 / 2048.0, 800.0 / 2048.0 }) // 0.94, 4.7 and 18.8 kHz at 48 kHz
+        {
+            SCOPED_TRACE (juce::String (stages) + " stages, " + juce::String (frequency));
+            HalfBandOversampler oversampler (1, stages);
+            oversampler.initProcessing (n);
+            EXPECT_NEAR (oversampler.phaseDelayInSamples (1.0e-5), oversampler.getLatencyInSamples(), 1.0e-3);
+
+            const double omega = juce::MathConstants<double>::twoPi * frequency;
+            juce::AudioBuffer<float> b (1, n);
+            for (int i = 0; i < n; ++i)
+                b.setSample (0, i, static_cast<float> (0.5 * std::sin (omega * i)));
+            juce::dsp::AudioBlock<float> block (b);
+            oversampler.processSamplesUp (block);
+            oversampler.processSamplesDown (block);
+
+            double inPhase = 0.0, quadrature = 0.0;
+            for (int i = from; i < n; ++i)
+            {
+                inPhase += b.getSample (0, i) * std::sin (omega * i);
+                quadrature += b.getSample (0, i) * std::cos (omega * i);
+            }
+            double delay = std::atan2 (-quadrature, inPhase) / omega;
+            const double cycle = juce::MathConstants<double>::twoPi / omega;
+            const double expected = oversampler.phaseDelayInSamples (frequency);
+            delay += cycle * std::round ((expected - delay) / cycle); // whole cycles the phase cannot tell
+            EXPECT_NEAR (delay, expected, 0.01);
+        }
+}

@@ -96,11 +96,14 @@ TEST (HighRates, SineLeavesNothingBelow40Hz)
 TEST (HighRates, OutputFallsSilentWithinTheReportedTail)
 {
     // Noise at full scale for half a second, then silence: from the tail the plug-in reports
-    // on (at most 250 ms), nothing above -120 dBFS, at the defaults and with the Boom ladder,
-    // Thump and both compressors driven hard by a signal raised by 24 dB.
+    // on (1.4 s, the output DC blocker's decay from full scale), nothing above -120 dBFS, at
+    // the defaults and with the Boom ladder, Thump and both compressors driven hard by a
+    // signal raised by 24 dB. And a steady DC input through Boom at its top, which leaves the
+    // DC blocker its largest step down when the input stops.
     Setting driven = settings[3];
     driven.knobs.emplace_back (Params::inputGain, 24.0f);
-    for (const auto& setting : { settings[0], driven })
+    const Setting boomDc { "DC 0.1, Boom +20, Mud Cut 80", { { Params::boom, 20.0f }, { Params::mudCut, 80.0f } } };
+    for (const auto& setting : { settings[0], driven, boomDc })
         for (const double rate : hostRates)
             for (int os = 0; os < 4; ++os)
             {
@@ -108,10 +111,13 @@ TEST (HighRates, OutputFallsSilentWithinTheReportedTail)
                 for (const auto& [id, value] : setting.knobs)
                     e.set (id, value);
                 const double tail = e.processor.getTailLengthSeconds();
-                ASSERT_LE (tail, 0.25);
+                ASSERT_LE (tail, 1.5);
 
                 const int burst = static_cast<int> (0.5 * rate), after = static_cast<int> (tail * rate), window = static_cast<int> (0.1 * rate);
                 auto b = noise (2, burst + after + window, 1.0f);
+                if (setting.name == boomDc.name)
+                    for (int ch = 0; ch < 2; ++ch)
+                        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.1f, burst);
                 for (int ch = 0; ch < 2; ++ch)
                     b.clear (ch, burst, after + window);
                 e.process (b);

@@ -4,7 +4,8 @@
 // tested against: three up-samplers, JUCE's IIR filters with coefficient objects designed every
 // block (in double precision in the strip, as in the engine), JUCE's ladder filter and gains
 // applied to whole blocks, the compressors and filters called once per oversampled sample, the
-// width stage on a copy of the block, and a meter store per sample. It covers the steady flow only: finite input, blocks no longer than
+// width stage on a copy of the block, the output's DC blocker (a double-precision first-order
+// high-pass at 1.6 Hz), and a meter store per sample. It covers the steady flow only: finite input, blocks no longer than
 // prepared, a fixed oversampling choice, power on. Moving settings glide as SettingsGlide says:
 // the block runs in its pieces, each with its own designs.
 
@@ -41,6 +42,8 @@ public:
             f.coefficients = Coefficients::makeFirstOrderLowPass (44100.0, 300.0f);
         for (auto& f : widthHighPass)
             f.coefficients = Coefficients::makeFirstOrderHighPass (44100.0, 300.0f);
+        for (auto& f : dcBlocker)
+            f.coefficients = juce::dsp::IIR::Coefficients<double>::makeFirstOrderHighPass (sampleRate, 1.6);
 
         for (auto& o : oversamplers)
         {
@@ -171,6 +174,9 @@ public:
 
         if (channels > 1)
             applyWidth (piece, g.widthPosition);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                piece.setSample (ch, i, static_cast<float> (dcBlocker[ch].processSample (piece.getSample (ch, i))));
 
         for (size_t ch = 0; ch < main.getNumChannels(); ++ch)
             for (size_t i = 0; i < main.getNumSamples(); ++i)
@@ -298,6 +304,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[3];
     PreciseFilter mudCut[2], thumpPeak[2], thumpDip[2], airz[2];
     Filter widthLowPass[2], widthHighPass[2];
+    PreciseFilter dcBlocker[2]; // the output's, at the host rate
     juce::dsp::LadderFilter<float> ladder;
     juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain, boomGain;
     Vca vca;

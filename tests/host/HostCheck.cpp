@@ -501,8 +501,8 @@ TEST_P (HostedPlugin, HostBypassKeepsTheReportedLatency)
     if (GetParam() != Format::vst3)
         GTEST_SKIP() << "JUCE's LV2 host offers no bypass of its own";
 
-    // Recorded latencies of the half-band IIR cascades, in host samples.
-    const int latencies[] = { 0, 3, 4, 4 };
+    // The half-band IIR cascades' delays at 1 kHz, to the nearest host sample.
+    const int latencies[] = { 0, 3, 4, 5 };
     constexpr int block = 128;
 
     for (int os = 0; os < 4; ++os)
@@ -625,7 +625,7 @@ TEST_P (HostedPlugin, OversamplingChangeCostsTheAudioThreadNoMoreThanAnyOtherCha
     EXPECT_TRUE (testutil::waitFor (
         [&] {
             processOnAudioThread();
-            return plugin->getLatencySamples() == 4;
+            return plugin->getLatencySamples() == 5;
         },
         2000))
         << plugin->getLatencySamples();

@@ -57,7 +57,7 @@ TEST (LatencyReport, TicksOnlyWhileAnOversamplingChangeIsOnItsWay)
         int latency;
     };
     const Change changes[] = {
-        { "set on the message thread", [] (ProcessorUnderTest& p) { p.set (Params::oversampling, 3.0f); }, 4 },
+        { "set on the message thread", [] (ProcessorUnderTest& p) { p.set (Params::oversampling, 3.0f); }, 5 },
         { "a restored state", [] (ProcessorUnderTest& p) { restore (p, 1.0f, false); }, 3 },
         { "a state restored on the host's own thread", [] (ProcessorUnderTest& p) { restore (p, 2.0f, true); }, 4 },
     };

@@ -10,7 +10,7 @@ TEST (ProcessorShell, SimpleHostAnswers)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.2); // the ring itself: HighRates.OutputFallsSilentWithinTheReportedTail
+    EXPECT_EQ (p.getTailLengthSeconds(), 1.4); // the ring itself: HighRates.OutputFallsSilentWithinTheReportedTail
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);

@@ -1,5 +1,6 @@
 #include "render/RenderFixture.h"
 #include "state/ParameterIds.h"
+#include "support/OutputHighPass.h"
 #include "support/UnusableNumbers.h"
 
 #include <cstdlib>
@@ -21,8 +22,13 @@ TEST_F (Render, DryOnlyWithoutOversamplingReproducesTheInput)
         const auto output = readWav (out);
         ASSERT_EQ (output.getNumChannels(), channels);
         ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
-        // The first 20 ms fade in; afterwards only the width stage's rounding remains.
-        EXPECT_LT (maxDifference (input, output, 960), 1.0e-5f);
+        // The first 20 ms fade in (the input and dry gains, each ramping from 0), and the output's
+        // DC blocker takes the faded input; from there only the width stage's rounding remains.
+        auto faded = input;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 960; ++i)
+                faded.setSample (ch, i, input.getSample (ch, i) * juce::square (static_cast<float> (i) / 960.0f));
+        EXPECT_LT (maxDifference (throughOutputHighPass (faded, 48000.0), output, 960), 1.0e-5f);
     }
 }
 

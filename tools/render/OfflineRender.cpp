@@ -54,12 +54,12 @@ bool renderOffline (GuipluginAudioProcessor& processor, SampleSource& source, Sa
     juce::AudioBuffer<float> empty (numChannels, 0);
     processor.processBlock (empty, midi);
 
-    // Hosts are told the oversamplers' delay truncated to whole samples; offline we can do
-    // better and compensate the nearest whole sample. With the power switch on the input
-    // passes undelayed, so there is nothing to compensate.
+    // The latency hosts are told: the oversamplers' delay at mid frequencies to the nearest
+    // whole sample. With the power switch on the input passes undelayed, so there is nothing
+    // to compensate.
     const bool passedThrough = processor.parameters->getRawParameterValue (Params::power)->load() != 0.0f;
     stats.latencySamples = passedThrough                   ? 0
-                           : processor.engine.isPrepared() ? juce::roundToInt (processor.engine.exactLatencySamples())
+                           : processor.engine.isPrepared() ? processor.engine.latencySamples()
                                                            : processor.getLatencySamples();
     stats.latencyCompensated = options.compensateLatency;
     stats.traceBlockSize = block;

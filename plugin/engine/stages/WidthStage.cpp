@@ -34,9 +34,8 @@ bool WidthStage::keep (const WidthLanes& l) noexcept
     return l.finite();
 }
 
-bool WidthStage::process (float* left, float* right, int n, float position, const EngineLoops& loops) noexcept
+bool WidthStage::process (WidthLanes& l, float* left, float* right, int n, const EngineLoops& loops) noexcept
 {
-    WidthLanes l = lanes (position);
     loops.width (l, left, right, n);
     return keep (l);
 }

@@ -29,9 +29,8 @@ public:
         infinity. */
     bool keep (const WidthLanes&) noexcept;
 
-    /** The stage over a stereo block in place; returns false when the output holds a NaN or
-        an infinity. */
-    bool process (float* left, float* right, int n, float position, const EngineLoops& loops) noexcept;
+    /** The lanes (from lanes()) over a stereo block in place, and keep(). */
+    bool process (WidthLanes& lanes, float* left, float* right, int n, const EngineLoops& loops) noexcept;
 
     void addStateTo (StateImage& image) const noexcept
     {
