@@ -380,3 +380,29 @@ TEST_F (RenderTrust, ValuesAreTakenWithTheirUnits)
     EXPECT_EQ (version.code, 0);
     EXPECT_TRUE (juce::String (version.out).matchesWildcard ("tarvo2-render ?*.?*.?*\n", false)) << version.out;
 }
+
+TEST_F (RenderTrust, StandardStreamsCarryTheAudio)
+{
+    // WAV in on the standard input, WAV out on the standard output, the summary on the
+    // standard error: the same samples as from and to files.
+    const auto input = writeWav ("in.wav", noise (2, 9600, 0.3f));
+    const auto viaFiles = file ("files.wav");
+    ASSERT_EQ (run ({ input.getFullPathName(), viaFiles.getFullPathName(), "--set", "Pop=12", "--float", "--quiet" }).code, 0);
+
+    juce::MemoryBlock bytes;
+    input.loadFileAsData (bytes);
+    std::istringstream in (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    std::ostringstream out, err;
+    ASSERT_EQ (runRenderCommand ({ "-", "-", "--set", "Pop=12", "--float" }, out, err, false, &in), 0) << err.str();
+    EXPECT_NE (err.str().find ("standard input -> standard output"), std::string::npos) << err.str();
+
+    const auto viaStreams = file ("streams.wav");
+    viaStreams.replaceWithData (out.str().data(), out.str().size());
+    const auto a = readWav (viaFiles), b = readWav (viaStreams);
+    ASSERT_EQ (b.getNumSamples(), 9600);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * 9600), 0);
+
+    expectRefusal ({ "-", "--out-dir", file ("batch").getFullPathName() }, 2, "goes with a single render", file ("batch"));
+    expectRefusal ({ input.getFullPathName(), "-", "--json", "-" }, 2, "cannot share the standard output", file ("-"));
+}

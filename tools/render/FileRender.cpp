@@ -91,7 +91,9 @@ bool RenderInput::open (const juce::File& file, juce::String& error)
 bool automationFits (const std::vector<AutomationPoint>& points, juce::int64 length, double sampleRate, juce::String& error)
 {
     for (const auto& point : points)
-        if (point.sampleAt (sampleRate) >= length)
+        // A ramp may end with the input (it is heard all the way there); a point at the end
+        // or later sets its value after the last sample.
+        if (const auto at = point.sampleAt (sampleRate); at > length || (at == length && ! point.ramp))
         {
             error = point.origin + ": " + point.timeText() + " is past the end of the input (" + secondsText (length, sampleRate)
                     + ", " + juce::String (length) + " samples)";

@@ -9,8 +9,8 @@
 /** Seconds with two decimals and the unit: "6.00 s". */
 juce::String secondsText (juce::int64 samples, double sampleRate);
 
-/** False, naming the first point that falls at or past the end of an input of `length`
-    samples, where it would never happen. */
+/** False, naming the first point that falls past the last sample of an input of `length`
+    samples, where it would never happen (a ramp may end exactly at the end). */
 bool automationFits (const std::vector<AutomationPoint>& points, juce::int64 length, double sampleRate, juce::String& error);
 
 /** An input file opened for rendering, with the checks every render makes on it. */

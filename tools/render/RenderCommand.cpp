@@ -449,7 +449,7 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
         outputSpool.emplace (".wav");
     const auto outputFile = toStream ? outputSpool->file : fileFromArgument (o.positional[o.positional.size() - 1]);
     const auto inputFile = demo ? juce::File() : fromStream ? inputSpool->file : fileFromArgument (o.positional[0]);
-    const auto inputName = demo ? juce::String ("built-in demo") : inputFile.getFullPathName();
+    const auto inputName = demo ? juce::String ("built-in demo") : fromStream ? juce::String ("-") : inputFile.getFullPathName();
 
     OutputFormat format;
     if (! OutputFormat::forFile (outputFile, o.samples(), format, error))
@@ -541,7 +541,8 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
 
     if (! quiet)
     {
-        out << (demo ? juce::String ("built-in demo") : inputFile.getFileName()) << " -> " << outputFile.getFileName()
+        out << (demo ? juce::String ("built-in demo") : fromStream ? juce::String ("standard input") : inputFile.getFileName()) << " -> "
+            << (toStream ? juce::String ("standard output") : outputFile.getFileName())
             << "  (" << juce::String (rate, 0) << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
             << "  input   peak " << decibels (stats.inputPeak) << "   RMS " << decibels (stats.inputRms()) << "\n"
