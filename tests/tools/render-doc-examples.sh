@@ -18,7 +18,7 @@ cd "$work/run"
 # The inputs: the built-in demo, as every type the examples read.
 tarvo2-render drums.wav --set "Main Power=on" --quiet
 for name in in.wav vocals.wav bass.wav kick.wav; do cp drums.wav "$name"; done
-for name in in.flac drums.flac loop.flac vox.aif bass.aif; do tarvo2-render drums.wav "$name" --set "Main Power=on" --quiet; done
+for name in in.flac drums.flac loop.flac vox.flac vox.aif bass.aif; do tarvo2-render drums.wav "$name" --set "Main Power=on" --quiet; done
 printf 'time,parameter,value\n2.0,Pop,20\n4.0,Output Gain,0\n6.0,Output Gain,-12,ramp\n' > ride.csv
 echo "not audio" > notes.ogg
 if command -v ffmpeg > /dev/null; then

@@ -306,10 +306,6 @@ bool checkOutputs (const Options& o, juce::String& error)
     return true;
 }
 
-} // namespace
-
-namespace
-{
 /** One render, its options parsed; `audioOut` gets the output's samples when it is "-". */
 int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std::istream& in, std::ostream& audioOut)
 {
