@@ -14,6 +14,7 @@ foreach(source tarvo2.1 tarvo2-render.1 changelog)
 endforeach()
 install(FILES "${debian_files}/tarvo2.1.gz" "${debian_files}/tarvo2-render.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${debian_files}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tarvo2" RENAME changelog.Debian.gz)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME tarvo2)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo2)

@@ -35,6 +35,7 @@ share/applications/tarvo2.desktop
 share/doc/tarvo2/changelog.Debian.gz
 share/doc/tarvo2/copyright
 share/icons/hicolor/scalable/apps/tarvo2.svg
+share/lintian/overrides/tarvo2
 share/man/man1/tarvo2-render.1.gz
 share/man/man1/tarvo2.1.gz
 share/vst3/presets/Norvale/Tarvo2/Bass Weight.vstpreset

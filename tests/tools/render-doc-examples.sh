@@ -5,7 +5,7 @@
 #   render-doc-examples.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
 source_dir="$1"
-bin="$2"
+bin="$(cd "$2" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "render-doc-examples: $*" >&2; exit 1; }
