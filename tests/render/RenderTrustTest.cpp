@@ -27,14 +27,16 @@ juce::AudioBuffer<float> tone (int channels, int n, double hz, double level, int
     return b;
 }
 
-/** HOME points at `home` while it lives: where the plug-in keeps its preset folder. */
-struct ScopedHome
+/** An environment variable points at `folder` while it lives: HOME (where the plug-in keeps
+    its preset folder) or TMPDIR. */
+struct ScopedFolder
 {
-    explicit ScopedHome (const juce::File& home) : previous (std::getenv ("HOME"))
+    ScopedFolder (const char* variable, const juce::File& folder) : name (variable), previous (std::getenv (variable))
     {
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv (name, folder.getFullPathName().toRawUTF8(), 1);
     }
-    ~ScopedHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+    ~ScopedFolder() { ::setenv (name, previous.toRawUTF8(), 1); }
+    const char* name;
     juce::String previous;
 };
 
@@ -213,7 +215,7 @@ TEST_F (RenderTrust, RendersWriteNothingIntoAnEmptyHome)
         { "--list-presets" },
         { "--list-params" },
     };
-    ScopedHome scoped (home);
+    ScopedFolder scoped ("HOME", home);
     ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
     for (const auto& args : commands)
     {
@@ -228,7 +230,7 @@ TEST_F (RenderTrust, PresetsAreFoundByTheirNames)
     const auto home = file ("home");
     const auto userFolder = home.getChildFile (".config/Norvale/Presets/Tarvo2");
     ASSERT_TRUE (userFolder.getChildFile ("Mine").createDirectory());
-    ScopedHome scoped (home);
+    ScopedFolder scoped ("HOME", home);
 
     // The factory presets as the plug-in writes them, and a user's preset of another name.
     juce::ValueTree defaults;
@@ -389,12 +391,20 @@ TEST_F (RenderTrust, StandardStreamsCarryTheAudio)
     const auto viaFiles = file ("files.wav");
     ASSERT_EQ (run ({ input.getFullPathName(), viaFiles.getFullPathName(), "--set", "Pop=12", "--float", "--quiet" }).code, 0);
 
+    const auto temporary = file ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    ScopedFolder scoped ("TMPDIR", temporary);
     juce::MemoryBlock bytes;
     input.loadFileAsData (bytes);
     std::istringstream in (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     std::ostringstream out, err;
-    ASSERT_EQ (runRenderCommand ({ "-", "-", "--set", "Pop=12", "--float" }, out, err, false, &in), 0) << err.str();
+    const auto json = file ("summary.json");
+    ASSERT_EQ (runRenderCommand ({ "-", "-", "--set", "Pop=12", "--float", "--json", json.getFullPathName() }, out, err, false, &in), 0) << err.str();
     EXPECT_NE (err.str().find ("standard input -> standard output"), std::string::npos) << err.str();
+    const auto entry = juce::JSON::parse (json)["files"][0];
+    EXPECT_EQ (entry["input"].toString(), "-");
+    EXPECT_EQ (entry["output"].toString(), "-");
+    EXPECT_EQ (temporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the audio's way through the temporary folder is cleared";
 
     const auto viaStreams = file ("streams.wav");
     viaStreams.replaceWithData (out.str().data(), out.str().size());

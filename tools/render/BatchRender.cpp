@@ -37,8 +37,9 @@ struct Job
     bool reported = false; // touched by the reporting thread only
 };
 
-// Making and destroying processors touches shared things (the preset folder, the framework's
-// timer list), so those two steps take turns; rendering itself runs side by side.
+// Making and destroying processors touches shared things (the framework's timer list), so
+// those two steps take turns; rendering itself runs side by side. The processors have no
+// preset folder: a render reads presets, never writes them.
 std::mutex processorLifetime;
 
 struct ProcessorDeleter

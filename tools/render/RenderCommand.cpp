@@ -306,6 +306,14 @@ bool checkOutputs (const Options& o, juce::String& error)
     return true;
 }
 
+/** A summary entry names the standard output "-", not the file the audio passed through. */
+juce::var toStandardOutput (juce::var entry, bool toStream)
+{
+    if (toStream && entry.getDynamicObject() != nullptr)
+        entry.getDynamicObject()->setProperty ("output", "-");
+    return entry;
+}
+
 /** One render, its options parsed; `audioOut` gets the output's samples when it is "-". */
 int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std::istream& in, std::ostream& audioOut)
 {
@@ -461,7 +469,7 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
 
     // A file that fails is named in the summary too.
     auto fileFailure = [&] (const juce::String& message) {
-        writeReport ({ RenderJson::file (inputName, outputFile, 0.0, 0, nullptr, message, 0.0) });
+        writeReport ({ toStandardOutput (RenderJson::file (inputName, outputFile, 0.0, 0, nullptr, message, 0.0), toStream) });
         return fail (runFailure, message);
     };
 
@@ -575,7 +583,7 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
     if (toStream && ! StandardStreams::copyOut (outputFile, audioOut, error))
         return fail (runFailure, error);
 
-    if (! writeReport ({ RenderJson::withWarnings (RenderJson::file (inputName, outputFile, rate, channels, &stats, {}, seconds), warnings) }))
+    if (! writeReport ({ toStandardOutput (RenderJson::withWarnings (RenderJson::file (inputName, outputFile, rate, channels, &stats, {}, seconds), warnings), toStream) }))
         return runFailure;
 
     return 0;
