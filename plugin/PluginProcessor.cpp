@@ -9,12 +9,6 @@
 
 namespace
 {
-juce::File presetFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Norvale/Presets/Tarvo2/");
-}
-
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
@@ -45,7 +39,7 @@ GuipluginAudioProcessor::GuipluginAudioProcessor (Presets presets)
     });
 
     if (presets == Presets::userFolder)
-        presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), presetFolder(), ".rcp");
+        presetManager = std::make_unique<ProcessorPresetManager> (*this, parameters.get(), userPresetFolder(), ".rcp");
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor()

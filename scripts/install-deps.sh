@@ -45,6 +45,8 @@ if ((with_tests)); then
     # packaging, and the hosts that are not JUCE: lilv (lv2info, our lilv host, which the build
     # adds once lilv is there) and Ardour 7
     dpkg-dev lilv-utils liblilv-dev ardour
+    # Debian's checks of the package (scripts/gate/host-checks.sh)
+    lintian
     # speech for measuring the factory presets (scripts/measure/measure-presets.sh)
     espeak-ng
   )

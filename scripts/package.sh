@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/package/tarvo2_<version>_<arch>.deb from a Release build
+# Builds the Debian package build/package/tarvo2_<version>-<revision>_<arch>.deb from a Release build
 # (building what is missing first). Install it with: sudo apt install ./build/package/tarvo2_*.deb
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -27,6 +27,24 @@ const std::vector<FactoryPreset>& factoryPresets()
     return presets;
 }
 
+juce::MemoryBlock factoryPresetFile (const FactoryPreset& preset, const juce::ValueTree& defaults)
+{
+    auto tree = defaults.createCopy();
+    tree.setProperty ("Current_Selected_Preset", juce::String (preset.name), nullptr);
+    tree.setProperty ("Preset_Has_Been_Modified", false, nullptr);
+
+    for (const auto& [id, value] : preset.values)
+    {
+        auto child = tree.getChildWithProperty ("id", juce::String (id));
+        jassert (child.isValid());
+        child.setProperty ("value", value, nullptr);
+    }
+
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    return stream.getMemoryBlock();
+}
+
 bool writeFactoryPresets (const juce::File& folder, const juce::ValueTree& defaults, const juce::String& extension)
 {
     if (folder.exists() || ! folder.createDirectory())
@@ -38,20 +56,8 @@ bool writeFactoryPresets (const juce::File& folder, const juce::ValueTree& defau
         if (file.exists())
             continue;
 
-        auto tree = defaults.createCopy();
-        tree.setProperty ("Current_Selected_Preset", juce::String (preset.name), nullptr);
-        tree.setProperty ("Preset_Has_Been_Modified", false, nullptr);
-
-        for (const auto& [id, value] : preset.values)
-        {
-            auto child = tree.getChildWithProperty ("id", juce::String (id));
-            jassert (child.isValid());
-            child.setProperty ("value", value, nullptr);
-        }
-
-        juce::MemoryOutputStream stream;
-        tree.writeToStream (stream);
-        file.replaceWithData (stream.getData(), stream.getDataSize());
+        const auto bytes = factoryPresetFile (preset, defaults);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
     }
 
     return true;

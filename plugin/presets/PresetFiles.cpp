@@ -51,6 +51,11 @@ void addPaths (const PresetFolder& folder, juce::StringArray& paths)
 }
 } // namespace
 
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Norvale/Presets/Tarvo2/");
+}
+
 bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maximumSize)
 {
     // A FIFO or device in the preset folder would block or never end; a huge file is no preset.

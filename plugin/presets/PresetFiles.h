@@ -4,6 +4,10 @@
 
 #include <vector>
 
+/** The user's preset folder, where the plug-in keeps its presets (made by the plug-in, with
+    the default and factory presets, when missing). */
+juce::File userPresetFolder();
+
 /** One folder of presets as a menu shows it: its subfolders in the order the file system
     lists them, then its preset files sorted by their upper-case names. */
 struct PresetFolder

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
 const char* unitText (ValueUnit unit)
 {
     switch (unit)
@@ -16,6 +14,9 @@ const char* unitText (ValueUnit unit)
     }
     return "";
 }
+
+namespace
+{
 
 juce::String number (double value, int decimals, bool withSign)
 {

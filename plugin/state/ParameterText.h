@@ -6,6 +6,9 @@
 
 #include <optional>
 
+/** The unit's text: "%", "dB", "Hz"; empty for none. */
+const char* unitText (ValueUnit unit);
+
 /** A parameter's value as a person reads it, without the parameter's name: "+3.5 dB",
     "45 Hz", "70 %", "1.60", "-inf dB". Gains carry their sign; the decimals suit each
     control's range. The host's own parameter texts are JUCE's and separate from these. */

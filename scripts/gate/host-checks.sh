@@ -33,8 +33,12 @@ lib/lv2/Tarvo2.lv2/sidechain.ttl
 lib/lv2/Tarvo2.lv2/ui.ttl
 lib/vst3/Tarvo2.vst3/Contents/x86_64-linux/Tarvo2.so
 share/applications/tarvo2.desktop
+share/doc/tarvo2/changelog.Debian.gz
 share/doc/tarvo2/copyright
 share/icons/hicolor/scalable/apps/tarvo2.svg
+share/lintian/overrides/tarvo2
+share/man/man1/tarvo2-render.1.gz
+share/man/man1/tarvo2.1.gz
 share/vst3/presets/Norvale/Tarvo2/Bass Weight.vstpreset
 share/vst3/presets/Norvale/Tarvo2/Clean Level Trim.vstpreset
 share/vst3/presets/Norvale/Tarvo2/Drum Bus Glue.vstpreset
@@ -97,13 +101,16 @@ HOME="$home" "$root/scripts/install-user.sh" uninstall > /dev/null
 step "Debian package"
 TARVO2_SKIP_BUILD=1 "$root/scripts/package.sh" > /dev/null
 deb="$(ls "$build"/package/tarvo2_*.deb)"
-[ "$(basename "$deb")" = "tarvo2_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected package name $(basename "$deb")"
-for field in Package:tarvo2 "Version:$version" "Maintainer:Norvale <support@norvale.audio>" Section:sound; do
+[ "$(basename "$deb")" = "tarvo2_${version}-1_$(dpkg --print-architecture).deb" ] || fail "unexpected package name $(basename "$deb")"
+for field in Package:tarvo2 "Version:$version-1" "Maintainer:Norvale <support@norvale.audio>" Section:sound; do
     [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || fail "package field ${field%%:*} is not ${field#*:}"
 done
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "package Depends were not computed from the binaries"
 dpkg-deb -x "$deb" "$work/pkg"
 same_files "$work/pkg/usr" "the package holds other files than expected"
+# Debian's own checks: no error and no warning (information and pedantic notes aside).
+lintian --no-tag-display-limit "$deb" > "$work/out" 2>&1 || true
+! grep -E '^(E|W): ' "$work/out" || fail "lintian reports errors or warnings on the package"
 echo "the package's VST3 presets:" && dpkg-deb -c "$deb" | grep -o '/usr/share/vst3/presets/.*\.vstpreset$' | sed 's/^/  /'
 TARVO2_VST3_BUNDLE="$work/pkg/usr/lib/vst3/Tarvo2.vst3" TARVO2_LV2_BUNDLE="$work/pkg/usr/lib/lv2/Tarvo2.lv2" \
     TARVO2_VST3_PRESETS="$work/pkg/usr/share/vst3/presets/Norvale/Tarvo2" \

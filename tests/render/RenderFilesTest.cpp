@@ -170,33 +170,41 @@ TEST_F (RenderFiles, OutputSampleTypes)
     struct Case
     {
         const char* name;
-        const char* option;
+        juce::StringArray options;
         int format;
     };
     const Case cases[] = {
-        { "int.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
-        { "float.wav", "--float", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
-        { "double.wav", "--float64", SF_FORMAT_WAV | SF_FORMAT_DOUBLE },
-        { "int.aiff", nullptr, SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
-        { "int.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { "int.wav", { "--dither", "none" }, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { "dithered.wav", {}, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+        { "int16.wav", { "--bits", "16", "--dither", "none" }, SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+        { "float.wav", { "--float" }, SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+        { "double.wav", { "--float64" }, SF_FORMAT_WAV | SF_FORMAT_DOUBLE },
+        { "int.aiff", { "--dither", "none" }, SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+        { "int.flac", { "--dither", "none", "--bits", "24" }, SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { "int16.aiff", { "--bits", "16" }, SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
+        { "int16.flac", { "--bits", "16" }, SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         juce::StringArray args { in.getFullPathName(), file (c.name).getFullPathName(), "--set", "Heat=1.5", "--quiet" };
-        if (c.option != nullptr)
-            args.add (c.option);
+        args.addArray (c.options);
         ASSERT_EQ (run (args).code, 0);
         int format = 0;
         EXPECT_EQ (readSoundFile (file (c.name), &format).getNumSamples(), 4800);
         EXPECT_EQ (format, c.format);
     }
 
-    // Float samples go into 64-bit floats unchanged; 24-bit integers are within half a step.
+    // Float samples go into 64-bit floats unchanged; integers without dither are within half a
+    // step, with TPDF dither within one and a half.
     const auto floats = readSoundFile (file ("float.wav"));
     EXPECT_EQ (maxDifference (floats, readSoundFile (file ("double.wav"))), 0.0f);
     EXPECT_LE (maxDifference (floats, readSoundFile (file ("int.wav"))), 0.5f / 8388608.0f + 1.0e-9f);
+    EXPECT_LE (maxDifference (floats, readSoundFile (file ("int16.wav"))), 0.5f / 32768.0f + 1.0e-9f);
+    const auto dithered = maxDifference (floats, readSoundFile (file ("dithered.wav")));
+    EXPECT_GT (dithered, 0.5f / 8388608.0f + 1.0e-9f);
+    EXPECT_LE (dithered, 1.5f / 8388608.0f + 1.0e-9f);
     EXPECT_EQ (maxDifference (readSoundFile (file ("int.wav")), readSoundFile (file ("int.flac"))), 0.0f);
 }
 

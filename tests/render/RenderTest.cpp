@@ -203,7 +203,7 @@ TEST_F (Render, BadInputsFailWithOneLineAndNoOutput)
         { { good.getFullPathName(), missingFolder.getFullPathName() }, 1, "output folder does not exist", missingFolder },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", badPreset.getFullPathName() }, 1, "bad.rcp: not a complete saved state", out },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", nanPreset.getFullPathName() }, 1, "nan.rcp: parameter \"knob1\" holds nan, not a finite number", out },
-        { { good.getFullPathName(), "--out-dir", dir.getFullPathName(), "--preset", infPreset.getFullPathName() }, 1, "inf.rcp: parameter \"knob7\" holds \"inf more\", not a finite number", out },
+        { { good.getFullPathName(), "--out-dir", file ("batch").getFullPathName(), "--preset", infPreset.getFullPathName() }, 1, "inf.rcp: parameter \"knob7\" holds \"inf more\", not a finite number", out },
         { { good.getFullPathName(), out.getFullPathName(), "--preset", file ("none.rcp").getFullPathName() }, 1, "preset not found", out },
         { { good.getFullPathName(), out.getFullPathName(), "--set", "os=3x" }, 2, "invalid value", out },
         { { good.getFullPathName(), out.getFullPathName(), "--bogus" }, 2, "unknown option --bogus", out },
@@ -488,14 +488,14 @@ TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
     EXPECT_EQ (readWav (outDir.getChildFile ("kept.wav")).getNumSamples(), 4800);
     EXPECT_EQ (std::count (forced.err.begin(), forced.err.end(), '\n'), 1) << forced.err;
 
-    // --format chooses the type of every output; an output over its own input is refused.
+    // --format chooses the type of every output; an output over its own input refuses the batch.
     const auto converted = run ({ "--out-dir", outDir.getFullPathName(), "--format", "flac", "--quiet", good.getFullPathName() });
     EXPECT_EQ (converted.code, 0) << converted.err;
     juce::String type;
     readAny (outDir.getChildFile ("good.flac"), &type);
     EXPECT_EQ (type, "FLAC file");
     const auto itself = run ({ "--out-dir", dir.getFullPathName(), "--force", "--quiet", good.getFullPathName() });
-    EXPECT_EQ (itself.code, 1);
+    EXPECT_EQ (itself.code, 2);
     EXPECT_NE (itself.err.find ("would replace the input"), std::string::npos) << itself.err;
 
     // Nor over another input: good.flac would become good.wav, which is read by the other job.
@@ -504,8 +504,8 @@ TEST_F (Render, BatchReportsEachFailureAndRendersTheRest)
     const auto before = good.loadFileAsString();
     const auto other = run ({ "--out-dir", dir.getFullPathName(), "--force", "--format", "wav", "--quiet",
                               otherFlac.getFullPathName(), good.getFullPathName() });
-    EXPECT_EQ (other.code, 1);
-    EXPECT_EQ (std::count (other.err.begin(), other.err.end(), '\n'), 2) << other.err;
+    EXPECT_EQ (other.code, 2);
+    EXPECT_EQ (std::count (other.err.begin(), other.err.end(), '\n'), 1) << other.err;
     EXPECT_EQ (good.loadFileAsString(), before);
 }
 

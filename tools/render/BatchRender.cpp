@@ -1,6 +1,7 @@
 #include "BatchRender.h"
 
 #include "FileRender.h"
+#include "Progress.h"
 #include "RenderJson.h"
 
 #include "PluginProcessor.h"
@@ -10,7 +11,6 @@
 #include <iomanip>
 #include <map>
 #include <mutex>
-#include <set>
 #include <ostream>
 #include <thread>
 
@@ -28,6 +28,7 @@ struct Job
 {
     juce::File input, output;
     juce::String error; // set before the job leaves `running`, or before start
+    juce::StringArray warnings;
     RenderStats stats;
     double seconds = 0.0, sampleRate = 0.0;
     int channels = 0;
@@ -36,8 +37,9 @@ struct Job
     bool reported = false; // touched by the reporting thread only
 };
 
-// Making and destroying processors touches shared things (the preset folder, the framework's
-// timer list), so those two steps take turns; rendering itself runs side by side.
+// Making and destroying processors touches shared things (the framework's timer list), so
+// those two steps take turns; rendering itself runs side by side. The processors have no
+// preset folder: a render reads presets, never writes them.
 std::mutex processorLifetime;
 
 struct ProcessorDeleter
@@ -52,7 +54,7 @@ struct ProcessorDeleter
 std::unique_ptr<GuipluginAudioProcessor, ProcessorDeleter> makeProcessor()
 {
     const std::lock_guard<std::mutex> lock (processorLifetime);
-    return std::unique_ptr<GuipluginAudioProcessor, ProcessorDeleter> (new GuipluginAudioProcessor());
+    return std::unique_ptr<GuipluginAudioProcessor, ProcessorDeleter> (new GuipluginAudioProcessor (GuipluginAudioProcessor::Presets::none));
 }
 
 bool render (Job& job, const BatchSettings& settings)
@@ -64,9 +66,13 @@ bool render (Job& job, const BatchSettings& settings)
     OutputFormat format;
     if (! OutputFormat::forFile (job.output, settings.samples, format, job.error))
         return false;
+    format.dither = settings.dither;
 
     job.sampleRate = input.sampleRate;
     job.channels = input.channels;
+    job.warnings = input.warnings;
+    if (! automationFits (settings.options.automation, input.source->length(), input.sampleRate, job.error))
+        return false;
     auto processor = makeProcessor();
     settings.configure (*processor);
 
@@ -101,7 +107,8 @@ juce::String rightAligned (juce::String text, int width)
 class ProgressReport
 {
 public:
-    ProgressReport (std::vector<std::unique_ptr<Job>>& j, std::ostream& e, bool live) : jobs (j), err (e), interactive (live) {}
+    ProgressReport (std::vector<std::unique_ptr<Job>>& j, std::ostream& e, bool live, double startMs)
+        : jobs (j), err (e), interactive (live), started (startMs) {}
 
     void update()
     {
@@ -114,6 +121,8 @@ public:
                 continue;
 
             job->reported = true;
+            for (const auto& warning : job->warnings)
+                err << "tarvo2-render: " << job->input.getFileName() << ": warning: " << warning << "\n";
             if (state == JobState::failed)
                 err << "tarvo2-render: " << job->input.getFileName() << ": " << job->error << "\n";
             else if (interactive)
@@ -132,12 +141,31 @@ public:
                     << std::string ((size_t) (30 - filled), '.') << "] " << std::setw (3) << percent << "%\n";
                 ++liveLines;
             }
+            overall();
         }
 
         err << std::flush;
     }
 
 private:
+    /** Files done of all, the time so far and an estimate of what remains, from the files
+        done and the parts of those being rendered. */
+    void overall()
+    {
+        int finished = 0;
+        double done = 0.0;
+        for (auto& job : jobs)
+        {
+            const auto state = job->state.load (std::memory_order_acquire);
+            const bool over = state == JobState::done || state == JobState::failed;
+            finished += over ? 1 : 0;
+            done += over ? 1.0 : state == JobState::running ? (double) job->fraction.load (std::memory_order_relaxed) : 0.0;
+        }
+        const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        err << "  " << finished << " of " << (int) jobs.size() << " files done  " << progressTiming (elapsed, done / (double) jobs.size()) << "\n";
+        ++liveLines;
+    }
+
     void eraseLiveLines()
     {
         if (liveLines > 0)
@@ -148,10 +176,11 @@ private:
     std::vector<std::unique_ptr<Job>>& jobs;
     std::ostream& err;
     bool interactive;
+    double started; // ms
     int liveLines = 0;
 };
 
-void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSeconds, int threads, std::ostream& out)
+void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSeconds, int threads, const BatchSettings& settings, std::ostream& out)
 {
     int nameWidth = 4, failures = 0;
     for (auto& job : jobs)
@@ -195,37 +224,39 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
     if (failures > 0)
         out << ", " << failures << " failed";
     out << "\n";
+    out << "samples: " << OutputFormat::describe (settings.samples, settings.dither) << "\n";
     if (matched)
         out << "gain: after the plug-in, to the loudness target; * held back by the true-peak ceiling\n";
 }
 } // namespace
+
+juce::File batchOutputFile (const juce::File& input, const BatchSettings& settings)
+{
+    // The input's own type when it can be written, else WAV (an Ogg, Opus or MP3 input).
+    const auto ownExtension = input.getFileExtension().toLowerCase();
+    const bool writable = juce::StringArray { ".wav", ".aif", ".aiff", ".flac" }.contains (ownExtension);
+    const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension
+                           : writable                            ? input.getFileExtension()
+                                                                 : juce::String (".wav");
+    return settings.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension);
+}
 
 int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostream& err, bool interactive)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::vector<std::unique_ptr<Job>> jobs;
     std::map<juce::String, juce::File> claimed; // output path -> the input that writes it
-    std::set<juce::String> inputPaths;
-    for (const auto& input : settings.inputs)
-        inputPaths.insert (input.getFullPathName());
 
     for (const auto& input : settings.inputs)
     {
         auto job = std::make_unique<Job>();
         job->input = input;
-        // The input's own type when it can be written, else WAV (an Ogg, Opus or MP3 input).
-        const auto ownExtension = input.getFileExtension().toLowerCase();
-        const bool writable = juce::StringArray { ".wav", ".aif", ".aiff", ".flac" }.contains (ownExtension);
-        const auto extension = settings.outputExtension.isNotEmpty() ? settings.outputExtension
-                               : writable                            ? input.getFileExtension()
-                                                                     : juce::String (".wav");
-        job->output = settings.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension);
+        job->output = batchOutputFile (input, settings);
 
-        // Two inputs with one output name, or an output over any input, would lose audio.
+        // Two inputs with one output name would lose audio (an output over an input is
+        // refused before the batch starts).
         const auto key = job->output.getFullPathName();
-        if (inputPaths.count (key) > 0)
-            job->error = "the output would replace the input " + key;
-        else if (claimed.count (key) > 0)
+        if (claimed.count (key) > 0)
             job->error = "same output " + job->output.getFileName() + " as " + claimed[key].getFullPathName();
 
         if (job->error.isNotEmpty())
@@ -251,7 +282,7 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
             }
         });
 
-    ProgressReport report (jobs, err, interactive && ! settings.quiet);
+    ProgressReport report (jobs, err, interactive && ! settings.quiet, start);
     for (;;)
     {
         const bool finished = std::all_of (jobs.begin(), jobs.end(), [] (auto& j) {
@@ -268,14 +299,15 @@ int runBatchRender (const BatchSettings& settings, std::ostream& out, std::ostre
         w.join();
 
     if (! settings.quiet)
-        printSummary (jobs, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, threads, out);
+        printSummary (jobs, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0, threads, settings, out);
 
     if (settings.report != nullptr)
         for (auto& job : jobs)
         {
             const bool failed = job->state == JobState::failed;
-            settings.report->add (RenderJson::file (job->input.getFullPathName(), job->output, job->sampleRate, job->channels,
-                                                    failed ? nullptr : &job->stats, failed ? job->error : juce::String(), job->seconds));
+            settings.report->add (RenderJson::withWarnings (RenderJson::file (job->input.getFullPathName(), job->output, job->sampleRate, job->channels,
+                                                                              failed ? nullptr : &job->stats, failed ? job->error : juce::String(), job->seconds),
+                                                            job->warnings));
         }
 
     const bool anyFailed = std::any_of (jobs.begin(), jobs.end(), [] (auto& j) { return j->state == JobState::failed; });

@@ -15,6 +15,7 @@ struct BatchSettings
     int jobs = 1;
     bool replaceExisting = false, quiet = false;
     OutputFormat::Samples samples = OutputFormat::Samples::integer24;
+    bool dither = true; // for integer samples
     RenderOptions options;
 
     /** When set, gets every file's entry of the machine-readable summary, in input order. */
@@ -23,6 +24,10 @@ struct BatchSettings
     /** Gives a freshly made processor the render's settings (preset, then parameters). */
     std::function<void (GuipluginAudioProcessor&)> configure;
 };
+
+/** Where the batch writes `input`: in the output folder under the input's name, with the
+    batch's extension, else the input's own when it can be written, else .wav. */
+juce::File batchOutputFile (const juce::File& input, const BatchSettings& settings);
 
 /** Renders every input on up to `jobs` threads, each with its own processor, so memory grows
     with the number of jobs and not with the number of files. A file that fails is reported on

@@ -82,7 +82,29 @@ bool RenderInput::open (const juce::File& file, juce::String& error)
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0))
         return (error = "unsupported sample rate " + juce::String (sampleRate) + " in " + file.getFileName()), false;
 
+    if (source->headerLength() > source->length())
+        warnings.add (file.getFullPathName() + " is shorter than its header says: " + secondsText (source->length(), sampleRate)
+                      + " of " + secondsText (source->headerLength(), sampleRate) + " are there, rendered as far as they go");
     return true;
+}
+
+bool automationFits (const std::vector<AutomationPoint>& points, juce::int64 length, double sampleRate, juce::String& error)
+{
+    for (const auto& point : points)
+        // A ramp may end with the input (it is heard all the way there); a point at the end
+        // or later sets its value after the last sample.
+        if (const auto at = point.sampleAt (sampleRate); at > length || (at == length && ! point.ramp))
+        {
+            error = point.origin + ": " + point.timeText() + " is past the end of the input (" + secondsText (length, sampleRate)
+                    + ", " + juce::String (length) + " samples)";
+            return false;
+        }
+    return true;
+}
+
+juce::String secondsText (juce::int64 samples, double sampleRate)
+{
+    return juce::String ((double) samples / sampleRate, 2) + " s";
 }
 
 RenderStats::LoudnessMatch matchLoudness (const Loudness& measured, double target, double ceiling)

@@ -6,15 +6,24 @@
 
 #include <memory>
 
+/** Seconds with two decimals and the unit: "6.00 s". */
+juce::String secondsText (juce::int64 samples, double sampleRate);
+
+/** False, naming the first point that falls past the last sample of an input of `length`
+    samples, where it would never happen (a ramp may end exactly at the end). */
+bool automationFits (const std::vector<AutomationPoint>& points, juce::int64 length, double sampleRate, juce::String& error);
+
 /** An input file opened for rendering, with the checks every render makes on it. */
 struct RenderInput
 {
     std::unique_ptr<SoundFileSource> source;
     int channels = 0;
     double sampleRate = 0.0;
+    juce::StringArray warnings; // what the render goes on despite, one line each
 
     /** Opens any file libsndfile reads, mono or stereo, 8 kHz to 768 kHz. On failure returns
-        false with a one-line reason. */
+        false with a one-line reason. A file shorter than its header says is rendered as far as
+        it goes, with a warning. */
     bool open (const juce::File& file, juce::String& error);
 };
 

@@ -1,6 +1,6 @@
 #include "KeyFile.h"
 
-bool KeyFile::open (const juce::File& key, double inputRate, juce::String& error)
+bool KeyFile::open (const juce::File& key, double inputRate, juce::int64 inputLength, juce::String& error)
 {
     if (! key.existsAsFile())
         return (error = "key not found: " + key.getFullPathName()), false;
@@ -10,6 +10,14 @@ bool KeyFile::open (const juce::File& key, double inputRate, juce::String& error
         return (error = "key " + key.getFileName() + " runs at " + juce::String (file.sampleRate) + " Hz, the input at "
                         + juce::String (inputRate) + " Hz: they must match"),
                false;
+
+    // A key of silence would quietly turn both compressors off.
+    const auto length = file.source->length();
+    if (length == 0)
+        return (error = "key " + key.getFullPathName() + " holds no samples"), false;
+    if (length < inputLength)
+        file.warnings.add ("key " + key.getFullPathName() + " is shorter than the input (" + secondsText (length, inputRate) + " of "
+                           + secondsText (inputLength, inputRate) + "): silence after its end");
     return true;
 }
 

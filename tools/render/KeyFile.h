@@ -8,8 +8,10 @@ struct KeyFile
 {
     RenderInput file;
 
-    /** On failure returns false with a one-line reason naming the key. */
-    bool open (const juce::File& key, double inputRate, juce::String& error);
+    /** On failure (missing, unreadable, empty, another rate) returns false with a one-line
+        reason naming the key. A key shorter than the input is padded, with a warning in
+        file.warnings. */
+    bool open (const juce::File& key, double inputRate, juce::int64 inputLength, juce::String& error);
 
     /** Hands the key to a render's options. */
     void useIn (RenderOptions& options) const;

@@ -19,12 +19,12 @@ bool OutputFormat::forFile (const juce::File& target, Samples samples, OutputFor
         return false;
     }
 
-    // 24-bit integer everywhere by default; only WAV holds float samples.
+    // 16- or 24-bit integer everywhere; only WAV holds float samples.
     result.samples = samples;
-    if (samples != Samples::integer24 && result.typeName != "WAV")
+    if (result.floatSamples() && result.typeName != "WAV")
     {
         error = juce::String (samples == Samples::float64 ? "--float64" : "--float") + " needs a .wav output; " + result.typeName
-                + " holds 24-bit samples (" + target.getFileName() + ")";
+                + " holds 16- or 24-bit samples (" + target.getFileName() + ")";
         return false;
     }
 
@@ -33,8 +33,10 @@ bool OutputFormat::forFile (const juce::File& target, Samples samples, OutputFor
 
 int OutputFormat::libsndfileFormat (juce::int64 numSamples, int numChannels) const
 {
-    const int encoding = samples == Samples::float64 ? SF_FORMAT_DOUBLE : samples == Samples::float32 ? SF_FORMAT_FLOAT
-                                                                                                      : SF_FORMAT_PCM_24;
+    const int encoding = samples == Samples::float64   ? SF_FORMAT_DOUBLE
+                         : samples == Samples::float32 ? SF_FORMAT_FLOAT
+                         : samples == Samples::integer16 ? SF_FORMAT_PCM_16
+                                                         : SF_FORMAT_PCM_24;
 
     // A plain WAV counts its bytes in 32 bits; beyond that (with room for the header) it is RF64.
     const auto bytes = numSamples * numChannels * (bitsPerSample() / 8);
@@ -45,7 +47,29 @@ int OutputFormat::libsndfileFormat (juce::int64 numSamples, int numChannels) con
 std::unique_ptr<SoundFileSink> OutputFormat::createSink (const juce::File& file, double sampleRate, int numChannels,
                                                          juce::int64 numSamples, juce::String& error) const
 {
-    return SoundFileSink::create (file, libsndfileFormat (numSamples, numChannels), sampleRate, numChannels, error);
+    auto sink = SoundFileSink::create (file, libsndfileFormat (numSamples, numChannels), sampleRate, numChannels, error);
+    if (sink != nullptr)
+        sink->ditherIntegers (dither && ! floatSamples());
+    return sink;
+}
+
+int OutputFormat::bitsOf (Samples samples)
+{
+    switch (samples)
+    {
+        case Samples::integer16: return 16;
+        case Samples::integer24: return 24;
+        case Samples::float32: return 32;
+        case Samples::float64: return 64;
+    }
+    return 24;
+}
+
+juce::String OutputFormat::describe (Samples samples, bool dither)
+{
+    if (samples == Samples::float32 || samples == Samples::float64)
+        return juce::String (bitsOf (samples)) + "-bit float";
+    return juce::String (bitsOf (samples)) + "-bit integer, " + (dither ? "TPDF dither" : "no dither");
 }
 
 bool OutputFormat::holdsWholeFile (const juce::File& file, juce::int64 numSamples) const

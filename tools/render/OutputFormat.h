@@ -11,6 +11,7 @@ class OutputFormat
 public:
     enum class Samples
     {
+        integer16,
         integer24,
         float32,
         float64
@@ -18,7 +19,8 @@ public:
 
     /** Finds the type for `target`'s extension (.wav, .aif, .aiff, .flac, any case). Returns
         false with a one-line reason for any other extension, or for float samples in a type
-        that cannot hold them (only WAV can). */
+        that cannot hold them (only WAV can). Integer samples are dithered unless `dither` is
+        switched off. */
     static bool forFile (const juce::File& target, Samples samples, OutputFormat& result, juce::String& error);
 
     /** A new file of this type at `file`, for about `numSamples` per channel, or nullptr with
@@ -30,13 +32,17 @@ public:
         that a finished file is whole. */
     bool holdsWholeFile (const juce::File& file, juce::int64 numSamples) const;
 
-    int bitsPerSample() const { return samples == Samples::float64 ? 64 : samples == Samples::float32 ? 32
-                                                                                                      : 24; }
-    bool floatSamples() const { return samples != Samples::integer24; }
+    int bitsPerSample() const { return bitsOf (samples); }
+    static int bitsOf (Samples samples);
+    bool floatSamples() const { return samples == Samples::float32 || samples == Samples::float64; }
+    /** "16-bit integer, TPDF dither", "24-bit integer, no dither", "32-bit float". */
+    juce::String samplesText() const { return describe (samples, dither); }
+    static juce::String describe (Samples samples, bool dither);
     const juce::String& name() const { return typeName; }
 
     static const char* const supportedExtensions;
 
+    bool dither = true; // TPDF dither for integer samples
 private:
     int container = 0; // libsndfile's SF_FORMAT_* type
     Samples samples = Samples::integer24;

@@ -1,5 +1,7 @@
 #include "ParameterAssignment.h"
 
+#include "state/ParameterText.h"
+
 namespace
 {
 juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& key)
@@ -34,6 +36,27 @@ bool parseSwitch (const juce::String& text, float& value)
         return (value = 0.0f), true;
 
     return false;
+}
+/** A value as the face and the host show it, with its unit ("45 Hz", "-6 dB", "70 %", "1.5 kHz",
+    "-inf dB" at Output Gain's silent bottom), read by the parameter's own text parser. Values
+    outside the range are left for the caller to refuse, not clamped into it. */
+bool withUnit (const juce::RangedAudioParameter& parameter, const juce::String& text, float& value)
+{
+    const auto* row = findParameterRow (parameter.getParameterID().toStdString());
+    if (row == nullptr || row->kind != ParameterKind::continuous)
+        return false;
+
+    auto unbounded = *row;
+    unbounded.start = std::numeric_limits<float>::lowest();
+    unbounded.end = std::numeric_limits<float>::max();
+    const auto typed = parseTypedValue (unbounded, text);
+    if (! typed.has_value())
+        return false;
+
+    // "-inf" comes back as the lowest value the unbounded row allows.
+    const bool silence = row->bottomIsSilence && *typed <= (double) std::numeric_limits<float>::lowest();
+    value = silence ? row->start : (float) *typed;
+    return true;
 }
 } // namespace
 
@@ -84,14 +107,18 @@ bool ParameterAssignment::parse (const juce::String& text, juce::AudioProcessor&
     }
 
     const auto& range = parameter->getNormalisableRange();
+    float value = 0.0f;
 
-    if (! isNumber (valueText))
+    if (isNumber (valueText))
+        value = valueText.getFloatValue();
+    else if (! withUnit (*parameter, valueText, value))
     {
-        error = "invalid value \"" + valueText + "\" for " + parameter->getName (256) + " (a number)";
+        const auto* row = findParameterRow (parameter->getParameterID().toStdString());
+        const juce::String unit = row != nullptr ? unitText (row->unit) : "";
+        error = "invalid value \"" + valueText + "\" for " + parameter->getName (256) + " (a number"
+                + (unit.isEmpty() ? juce::String() : juce::String (", or a number in ") + unit) + ")";
         return false;
     }
-
-    const float value = valueText.getFloatValue();
 
     if (value < range.start || value > range.end)
     {
@@ -130,11 +157,16 @@ juce::String describeParameters (juce::AudioProcessor& processor)
             values = juce::String (ranged->getNormalisableRange().start) + " .. "
                      + juce::String (ranged->getNormalisableRange().end);
 
+        // The unit and the default as the face shows them; --set takes both.
+        const auto* row = findParameterRow (ranged->getParameterID().toStdString());
+        const juce::String unit = row != nullptr ? unitText (row->unit) : "";
+        const auto defaultText = row != nullptr && row->kind == ParameterKind::continuous ? valueText (*row, row->defaultValue)
+                                                                                          : ranged->getText (ranged->getDefaultValue(), 64);
         text << ranged->getParameterID().quoted().paddedRight (' ', 15)
              << ranged->getName (256).quoted().paddedRight (' ', 16)
              << values.paddedRight (' ', 14)
-             << "default " << ranged->getText (ranged->getDefaultValue(), 64).paddedRight (' ', 10)
-             << "unit " << ranged->getLabel() << "\n";
+             << "default " << defaultText.paddedRight (' ', 10)
+             << "unit " << (unit.isEmpty() ? juce::String ("-") : unit) << "\n";
     }
 
     return text;

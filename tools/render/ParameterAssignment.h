@@ -9,7 +9,8 @@ struct ParameterAssignment
     float value = 0.0f;
 
     /** Parses "NAME=VALUE" against the processor's parameters. On failure returns false and
-        says why in `error`. Knobs take numbers inside their range; switches take on/off,
+        says why in `error`. Knobs take numbers inside their range, plain or with their unit as
+        the face shows it ("45 Hz", "-6 dB", "70 %"); switches take on/off,
         true/false or 1/0; the oversampling choice takes its item text or index. */
     static bool parse (const juce::String& text, juce::AudioProcessor& processor,
                        ParameterAssignment& result, juce::String& error);
@@ -17,5 +18,6 @@ struct ParameterAssignment
     void apply() const;
 };
 
-/** "Heat  1 .. 2 (default 1.0000) Knob4" lines for every parameter, in host order. */
+/** One line a parameter, in host order: ID, name, values, default and unit as the face shows
+    them ("knob3"  "Mud Cut"  20 .. 80  default 20 Hz  unit Hz). */
 juce::String describeParameters (juce::AudioProcessor& processor);

@@ -5,21 +5,23 @@
 #include "DemoSignal.h"
 #include "FileRender.h"
 #include "OfflineRender.h"
+#include "OutputGuard.h"
 #include "ParameterAssignment.h"
+#include "Progress.h"
+#include "PresetCatalog.h"
 #include "RenderJson.h"
 #include "RenderPlot.h"
+#include "StandardStreams.h"
 
 #include "PluginProcessor.h"
-#include "state/StateStream.h"
 
-#include <iomanip>
-#include <ostream>
+#include <iostream>
+#include <optional>
 
 namespace
 {
 constexpr int usageError = 2, runFailure = 1;
 constexpr double demoRate = 48000.0;
-constexpr juce::int64 maximumPresetBytes = 16 * 1024 * 1024;
 
 const char* const usage =
     "usage: tarvo2-render [INPUT] OUTPUT [options]\n"
@@ -27,15 +29,23 @@ const char* const usage =
     "  INPUT          any file libsndfile reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3 ...),\n"
     "                 mono or stereo; without it a built-in demo is rendered\n"
     "  OUTPUT         .wav, .aif, .aiff or .flac: the extension chooses the file type\n"
+    "  -              as INPUT: read WAV or FLAC from the standard input; as OUTPUT: write WAV to\n"
+    "                 the standard output (the summary then goes to the standard error)\n"
     "  --out-dir DIR  render every INPUT into DIR under its own name, in parallel\n"
     "  --jobs N       files rendered at once (default: the number of cores)\n"
     "  --force        replace existing files in DIR (a single OUTPUT is always replaced)\n"
     "  --format EXT   type of the files in DIR: wav, aif, aiff or flac (default: the input's)\n"
-    "  --set NAME=VALUE   set a parameter by ID or name, as a real value (repeatable),\n"
-    "                     e.g. --set knob4=1.5  --set \"Heat=1.5\"  --set os=8x  --set \"H1H2 power=on\"\n"
-    "  --preset FILE.rcp  load a preset first; --set options apply on top\n"
+    "  --set NAME=VALUE   set a parameter by ID or name, as a real value, with or without its\n"
+    "                     unit (repeatable), e.g. --set knob4=1.5  --set \"Mud Cut=45 Hz\"\n"
+    "                     --set \"Output Gain=-6 dB\"  --set os=8x  --set \"H1H2 power=on\"\n"
+    "  --preset PRESET    load a preset first, a file or a preset's name (\"Drum Bus Glue\");\n"
+    "                     --set options apply on top\n"
+    "  --list-presets     print the factory and user presets and exit (--json for JSON)\n"
     "  --key FILE         a side-chain key (mono or stereo, the input's rate; padded with silence):\n"
     "                     both compressors detect on it instead of the input\n"
+    "  --bits 16|24       integer samples of 16 or 24 bits (default 24), for WAV, AIFF and FLAC\n"
+    "  --dither tpdf|none TPDF dither before integer samples are rounded (default tpdf); digital\n"
+    "                     silence stays silent\n"
     "  --float            write 32-bit float samples, WAV only (default 24-bit)\n"
     "  --float64          write 64-bit float samples, WAV only\n"
     "  --at TIME NAME=VALUE   automation: set a parameter at TIME, seconds (1.5) or samples (72000s),\n"
@@ -50,24 +60,29 @@ const char* const usage =
     "  --no-latency-compensation   keep the oversampling delay in the output\n"
     "  --plot FILE.png    draw input and output levels and the gain reductions (VCA, FET, total)\n"
     "  --quiet            no progress and no summary\n"
-    "  --list-params      print the parameters and exit\n";
+    "  --list-params      print the parameters and exit\n"
+    "  --version          print the version and exit\n";
 
 struct Options
 {
     juce::StringArray positional, assignments;
-    juce::File preset, plot, outDir, key;
+    juce::File plot, outDir, key;
+    juce::String preset; // a file or a preset's name
+    PresetEntry presetEntry; // what it names, once found
     juce::Array<juce::File> automationFiles;
     std::vector<std::pair<juce::String, juce::String>> automationPoints; // --at TIME, NAME=VALUE
     juce::String format, json;
-    bool floatOutput = false, float64Output = false, compensate = true, quiet = false, listParams = false, help = false, force = false;
-    bool jobsGiven = false, ceilingGiven = false;
+    bool floatOutput = false, float64Output = false, compensate = true, quiet = false, listParams = false, listPresets = false, help = false, version = false, force = false;
+    bool jobsGiven = false, ceilingGiven = false, dither = true, ditherGiven = false;
+    int bits = 0; // 16 or 24 when given
     int block = 512, jobs = juce::SystemStats::getNumCpus();
     double targetLufs = std::numeric_limits<double>::quiet_NaN(), ceiling = -1.0;
 
     OutputFormat::Samples samples() const
     {
         return float64Output ? OutputFormat::Samples::float64 : floatOutput ? OutputFormat::Samples::float32
-                                                                            : OutputFormat::Samples::integer24;
+                             : bits == 16  ? OutputFormat::Samples::integer16
+                                           : OutputFormat::Samples::integer24;
     }
 };
 
@@ -110,7 +125,7 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         else if (a == "--preset")
         {
             if (! next (value)) return false;
-            o.preset = fileFromArgument (value);
+            o.preset = value;
         }
         else if (a == "--key")
         {
@@ -178,22 +193,41 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
                 return (error = "--true-peak-ceiling needs a level from -60 to 0 (dBTP)"), false;
             o.ceilingGiven = true;
         }
+        else if (a == "--bits")
+        {
+            if (! next (value)) return false;
+            if (value != "16" && value != "24")
+                return (error = "--bits takes 16 or 24"), false;
+            o.bits = value.getIntValue();
+        }
+        else if (a == "--dither")
+        {
+            if (! next (value)) return false;
+            if (value != "none" && value != "tpdf")
+                return (error = "--dither takes none or tpdf"), false;
+            o.dither = value == "tpdf";
+            o.ditherGiven = true;
+        }
         else if (a == "--force") o.force = true;
         else if (a == "--float") o.floatOutput = true;
         else if (a == "--float64") o.float64Output = true;
         else if (a == "--no-latency-compensation") o.compensate = false;
         else if (a == "--quiet" || a == "-q") o.quiet = true;
         else if (a == "--list-params") o.listParams = true;
+        else if (a == "--list-presets") o.listPresets = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a.startsWith ("-") && a.length() > 1) return (error = "unknown option " + a), false;
         else o.positional.add (a);
     }
 
-    if (o.listParams || o.help)
+    if (o.listParams || o.listPresets || o.help || o.version)
         return true;
 
     if (o.floatOutput && o.float64Output)
         return (error = "--float and --float64 exclude each other"), false;
+    if ((o.floatOutput || o.float64Output) && (o.bits != 0 || o.ditherGiven))
+        return (error = juce::String (o.bits != 0 ? "--bits" : "--dither") + " goes with integer samples, not with --float or --float64"), false;
     if (o.ceilingGiven && ! std::isfinite (o.targetLufs))
         return (error = "--true-peak-ceiling goes with --target-lufs"), false;
 
@@ -201,6 +235,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     {
         if (o.positional.isEmpty())
             return (error = "--out-dir needs at least one INPUT"), false;
+        if (o.positional.contains ("-"))
+            return (error = "- (the standard input) goes with a single render, not one with --out-dir"), false;
         if (o.plot != juce::File())
             return (error = "--plot draws a single render, not one with --out-dir"), false;
         if (o.key != juce::File())
@@ -215,6 +251,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
 
     if (o.positional.isEmpty() || o.positional.size() > 2)
         return (error = "expected [INPUT] OUTPUT"), false;
+    if (o.json == "-" && o.positional[o.positional.size() - 1] == "-")
+        return (error = "--json - and the OUTPUT - cannot share the standard output"), false;
 
     return true;
 }
@@ -222,25 +260,6 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
 juce::String decibels (float level)
 {
     return level > 0.0f ? juce::String (juce::Decibels::gainToDecibels (level, -200.0f), 1) + " dBFS" : "-inf dBFS";
-}
-
-bool loadPreset (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error)
-{
-    if (! file.existsAsFile())
-        return (error = "preset not found: " + file.getFullPathName()), false;
-
-    if (file.getSize() > maximumPresetBytes)
-        return (error = "preset too large to be a preset: " + file.getFullPathName()), false;
-
-    if (! file.loadFileAsData (bytes))
-        return (error = "cannot read preset: " + file.getFullPathName()), false;
-
-    juce::String problem;
-
-    if (! readStateStream (bytes.getData(), bytes.getSize(), problem).isValid())
-        return (error = "cannot load preset " + file.getFullPathName() + ": " + problem), false;
-
-    return true;
 }
 
 /** Every --set must parse before anything is rendered; applying them is left to `configure`. */
@@ -255,36 +274,49 @@ bool checkAssignments (const juce::StringArray& texts, GuipluginAudioProcessor& 
     return true;
 }
 
-class ProgressBar
+/** No output (audio, plot or summary) may replace a file the render reads. */
+bool checkOutputs (const Options& o, juce::String& error)
 {
-public:
-    ProgressBar (std::ostream& s, bool show) : stream (s), visible (show) {}
-    ~ProgressBar()
-    {
-        if (visible && drawn >= 0) stream << "\r" << std::string (60, ' ') << "\r" << std::flush;
-    }
+    OutputGuard guard;
+    const bool batch = o.outDir != juce::File();
+    const int inputs = batch ? o.positional.size() : o.positional.size() - 1;
+    for (int i = 0; i < inputs; ++i)
+        if (! StandardStreams::isStream (o.positional[i]))
+            guard.read (fileFromArgument (o.positional[i]), "input");
+    guard.read (o.key, "key");
+    guard.read (o.presetEntry.file, "preset");
+    for (const auto& file : o.automationFiles)
+        guard.read (file, "automation file");
 
-    void update (double fraction)
-    {
-        const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
-        if (! visible || percent == drawn)
-            return;
-        drawn = percent;
-        const int filled = percent * 40 / 100;
-        stream << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (40 - filled), '.')
-               << "] " << std::setw (3) << percent << "%" << std::flush;
-    }
+    juce::Array<juce::File> outputs { o.plot };
+    if (o.json.isNotEmpty() && o.json != "-")
+        outputs.add (fileFromArgument (o.json));
+    if (! batch && ! StandardStreams::isStream (o.positional[o.positional.size() - 1]))
+        outputs.add (fileFromArgument (o.positional[o.positional.size() - 1]));
 
-private:
-    std::ostream& stream;
-    bool visible;
-    int drawn = -1;
-};
-} // namespace
+    BatchSettings folder;
+    folder.outputFolder = o.outDir;
+    folder.outputExtension = o.format;
+    for (int i = 0; batch && i < inputs; ++i)
+        outputs.add (batchOutputFile (fileFromArgument (o.positional[i]), folder));
 
-int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool interactive)
+    for (const auto& output : outputs)
+        if (output != juce::File() && ! guard.check (output, error))
+            return false;
+    return true;
+}
+
+/** A summary entry names the standard output "-", not the file the audio passed through. */
+juce::var toStandardOutput (juce::var entry, bool toStream)
 {
-    Options o;
+    if (toStream && entry.getDynamicObject() != nullptr)
+        entry.getDynamicObject()->setProperty ("output", "-");
+    return entry;
+}
+
+/** One render, its options parsed; `audioOut` gets the output's samples when it is "-". */
+int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std::istream& in, std::ostream& audioOut)
+{
     juce::String error;
 
     auto fail = [&err] (int code, const juce::String& message) {
@@ -292,12 +324,14 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return code;
     };
 
-    if (! parseArguments (args, o, error))
-        return fail (usageError, error + " (see --help)");
-
     if (o.help)
     {
         out << usage;
+        return 0;
+    }
+    if (o.version)
+    {
+        out << "tarvo2-render " << TARVO2_VERSION << "\n";
         return 0;
     }
 
@@ -309,7 +343,23 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return 0;
     }
 
-    GuipluginAudioProcessor processor;
+    if (o.listPresets)
+    {
+        const auto presets = PresetCatalog::list();
+        if (o.json.isEmpty())
+            return (out << PresetCatalog::describe (presets)), 0;
+        if (! RenderJson::write (PresetCatalog::toJson (presets), o.json, out, error))
+            return fail (runFailure, error);
+        return 0;
+    }
+
+    if (o.preset.isNotEmpty() && ! PresetCatalog::find (o.preset, o.presetEntry, error))
+        return fail (runFailure, error);
+    if (! checkOutputs (o, error))
+        return fail (usageError, error);
+
+    // Presets are read, never written: no preset folder is made for a render.
+    GuipluginAudioProcessor processor (GuipluginAudioProcessor::Presets::none);
 
     // Settings are checked once here; every processor that renders gets them the same way.
     juce::MemoryBlock presetBytes;
@@ -327,7 +377,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     };
 
     // Everything given on the command line is checked before anything is written.
-    if (o.preset != juce::File() && ! loadPreset (o.preset, presetBytes, error))
+    if (o.preset.isNotEmpty() && ! PresetCatalog::load (o.presetEntry, presetBytes, error))
         return fail (runFailure, error);
     if (! checkAssignments (o.assignments, processor, error))
         return fail (usageError, error);
@@ -356,7 +406,8 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         return fail (runFailure, "summary folder does not exist: " + fileFromArgument (o.json).getParentDirectory().getFullPathName());
 
     configure (processor);
-    const auto settingsReport = RenderJson::settings (processor, o.preset, options);
+    const auto settingsReport = RenderJson::settings (processor, o.preset.isEmpty() ? juce::String() : o.presetEntry.description(), options);
+    settingsReport.getDynamicObject()->setProperty ("samples", OutputFormat::describe (o.samples(), o.dither));
     auto writeReport = [&] (const juce::Array<juce::var>& files) {
         juce::String problem;
         if (o.json.isEmpty() || RenderJson::write (RenderJson::document (settingsReport, files), o.json, out, problem))
@@ -379,6 +430,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         batch.jobs = o.jobs;
         batch.replaceExisting = o.force;
         batch.samples = o.samples();
+        batch.dither = o.dither;
         batch.quiet = quiet;
         batch.options = options;
         batch.configure = configure;
@@ -388,13 +440,25 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
     }
 
     const bool demo = o.positional.size() == 1;
-    const auto outputFile = fileFromArgument (o.positional[o.positional.size() - 1]);
-    const auto inputFile = demo ? juce::File() : fileFromArgument (o.positional[0]);
-    const auto inputName = demo ? juce::String ("built-in demo") : inputFile.getFullPathName();
+    const bool fromStream = ! demo && StandardStreams::isStream (o.positional[0]);
+    const bool toStream = StandardStreams::isStream (o.positional[o.positional.size() - 1]);
+    std::optional<StandardStreams::Spool> inputSpool, outputSpool;
+    if (fromStream)
+    {
+        inputSpool.emplace (".input");
+        if (! StandardStreams::copyIn (in, inputSpool->file, error))
+            return fail (runFailure, error);
+    }
+    if (toStream)
+        outputSpool.emplace (".wav");
+    const auto outputFile = toStream ? outputSpool->file : fileFromArgument (o.positional[o.positional.size() - 1]);
+    const auto inputFile = demo ? juce::File() : fromStream ? inputSpool->file : fileFromArgument (o.positional[0]);
+    const auto inputName = demo ? juce::String ("built-in demo") : fromStream ? juce::String ("-") : inputFile.getFullPathName();
 
     OutputFormat format;
     if (! OutputFormat::forFile (outputFile, o.samples(), format, error))
         return fail (usageError, error);
+    format.dither = o.dither;
 
     if (! outputFile.getParentDirectory().isDirectory())
         return fail (runFailure, "output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
@@ -405,7 +469,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
 
     // A file that fails is named in the summary too.
     auto fileFailure = [&] (const juce::String& message) {
-        writeReport ({ RenderJson::file (inputName, outputFile, 0.0, 0, nullptr, message, 0.0) });
+        writeReport ({ toStandardOutput (RenderJson::file (inputName, outputFile, 0.0, 0, nullptr, message, 0.0), toStream) });
         return fail (runFailure, message);
     };
 
@@ -429,15 +493,26 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
         channels = input.channels;
         rate = input.sampleRate;
         source = input.source.get();
+        if (fromStream)
+            input.warnings.clear(); // a WAV written into a pipe cannot say its length in its header
     }
 
     KeyFile key;
     if (o.key != juce::File())
     {
-        if (! key.open (o.key, rate, error))
+        if (! key.open (o.key, rate, source->length(), error))
             return fileFailure (error);
         key.useIn (options);
     }
+
+    // Automation that would never happen is a mistake in the command, not a render to make.
+    if (! automationFits (options.automation, source->length(), rate, error))
+        return fail (usageError, error);
+
+    juce::StringArray warnings (input.warnings);
+    warnings.addArray (key.file.warnings);
+    for (const auto& warning : warnings)
+        err << "tarvo2-render: warning: " << warning << "\n";
 
     RenderStats stats;
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -470,7 +545,8 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
 
     if (! quiet)
     {
-        out << (demo ? juce::String ("built-in demo") : inputFile.getFileName()) << " -> " << outputFile.getFileName()
+        out << (demo ? juce::String ("built-in demo") : fromStream ? juce::String ("standard input") : inputFile.getFileName()) << " -> "
+            << (toStream ? juce::String ("standard output") : outputFile.getFileName())
             << "  (" << juce::String (rate, 0) << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
             << "  input   peak " << decibels (stats.inputPeak) << "   RMS " << decibels (stats.inputRms()) << "\n"
@@ -483,6 +559,7 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             << juce::String (stats.deepestFetReduction, 1) << " dB   total " << juce::String (stats.deepestTotalReduction, 1) << " dB\n"
             << "  latency " << stats.latencySamples << " samples"
             << (stats.latencyCompensated ? " (compensated)" : " (not compensated)") << "\n";
+        out << "  samples " << format.samplesText() << "\n";
         if (const auto& m = stats.loudnessMatch; m.applied)
         {
             out << "  loudness target " << juce::String (m.target, 1) << " LUFS, true-peak ceiling " << juce::String (m.ceiling, 1) << " dBTP: ";
@@ -499,10 +576,31 @@ int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ost
             out << "  automation " << (int) options.automation.size() << (options.automation.size() == 1 ? " point" : " points") << "\n";
         if (o.plot != juce::File())
             out << "  plot    " << o.plot.getFullPathName() << "\n";
+        for (const auto& warning : warnings)
+            out << "  warning " << warning << "\n";
     }
 
-    if (! writeReport ({ RenderJson::file (inputName, outputFile, rate, channels, &stats, {}, seconds) }))
+    if (toStream && ! StandardStreams::copyOut (outputFile, audioOut, error))
+        return fail (runFailure, error);
+
+    if (! writeReport ({ toStandardOutput (RenderJson::withWarnings (RenderJson::file (inputName, outputFile, rate, channels, &stats, {}, seconds), warnings), toStream) }))
         return runFailure;
 
     return 0;
+}
+} // namespace
+
+int runRenderCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool interactive, std::istream* in)
+{
+    Options o;
+    juce::String error;
+    if (! parseArguments (args, o, error))
+    {
+        err << "tarvo2-render: " << error << " (see --help)\n";
+        return usageError;
+    }
+
+    // With the samples on the standard output, every message goes to the standard error.
+    const bool toStream = o.outDir == juce::File() && ! o.positional.isEmpty() && StandardStreams::isStream (o.positional[o.positional.size() - 1]);
+    return run (o, toStream ? err : out, err, interactive, in != nullptr ? *in : std::cin, out);
 }

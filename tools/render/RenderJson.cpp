@@ -79,10 +79,10 @@ juce::var RenderJson::file (const juce::String& input, const juce::File& output,
     return o;
 }
 
-juce::var RenderJson::settings (juce::AudioProcessor& configured, const juce::File& preset, const RenderOptions& options)
+juce::var RenderJson::settings (juce::AudioProcessor& configured, const juce::String& preset, const RenderOptions& options)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("preset", preset == juce::File() ? juce::var() : juce::var (preset.getFullPathName()));
+    o->setProperty ("preset", preset.isEmpty() ? juce::var() : juce::var (preset));
 
     auto* parameters = new juce::DynamicObject();
     for (auto* p : configured.getParameters())
@@ -142,4 +142,11 @@ bool RenderJson::write (const juce::var& document, const juce::String& target, s
     if (! output.file().replaceWithText (text, false, false, "\n") || ! output.commit())
         return (error = "cannot write the summary " + file.getFullPathName()), false;
     return true;
+}
+
+juce::var RenderJson::withWarnings (juce::var entry, const juce::StringArray& warnings)
+{
+    if (! warnings.isEmpty() && entry.getDynamicObject() != nullptr)
+        entry.getDynamicObject()->setProperty ("warnings", juce::var (warnings));
+    return entry;
 }

@@ -13,9 +13,13 @@ namespace RenderJson
 juce::var file (const juce::String& input, const juce::File& output, double sampleRate, int channels, const RenderStats* stats,
                 const juce::String& error, double renderSeconds);
 
+/** A file's entry with the warnings its render went on despite, when there are any. */
+juce::var withWarnings (juce::var entry, const juce::StringArray& warnings);
+
 /** The settings every file was rendered with: each parameter's real value and text as the
-    processor holds them before the first sample, the preset file, the automation and the options. */
-juce::var settings (juce::AudioProcessor& configured, const juce::File& preset, const RenderOptions& options);
+    processor holds them before the first sample, the preset (its file, or "factory preset NAME";
+    empty for none), the automation and the options. */
+juce::var settings (juce::AudioProcessor& configured, const juce::String& preset, const RenderOptions& options);
 
 /** The whole document. */
 juce::var document (const juce::var& settings, const juce::Array<juce::var>& files);

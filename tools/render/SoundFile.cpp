@@ -13,6 +13,28 @@ juce::String formatName (int format, int mask)
         return juce::String (described.name);
     return juce::String::toHexString (format & mask);
 }
+
+/** The frames a WAV's or AIFF's header promises. libsndfile reads a file cut short as far as
+    it goes, and notes the sample chunk's size in its log as "data : 1728000 (should be 49920)"
+    ("SSND" in an AIFF, whose chunk starts with 8 bytes of offsets). */
+juce::int64 framesTheHeaderPromises (SNDFILE* handle, juce::int64 framesPresent)
+{
+    char log[8192] {};
+    sf_command (handle, SFC_GET_LOG_INFO, log, sizeof (log));
+    for (auto line : juce::StringArray::fromLines (juce::String (log)))
+    {
+        line = line.trim();
+        const bool aiff = line.startsWith ("SSND :");
+        if (! (aiff || line.startsWith ("data :")) || ! line.contains ("(should be "))
+            continue;
+
+        const auto header = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() - (aiff ? 8 : 0);
+        const auto present = line.fromFirstOccurrenceOf ("(should be ", false, false).getLargeIntValue() - (aiff ? 8 : 0);
+        if (header > present && present > 0)
+            return (juce::int64) ((double) framesPresent * (double) header / (double) present);
+    }
+    return framesPresent;
+}
 } // namespace
 
 std::unique_ptr<SoundFileSource> SoundFileSource::open (const juce::File& file, juce::String& error)
@@ -32,6 +54,8 @@ std::unique_ptr<SoundFileSource> SoundFileSource::open (const juce::File& file, 
         error = "cannot read " + file.getFullPathName() + ": its length is unknown";
         return nullptr;
     }
+
+    source->declaredFrames = framesTheHeaderPromises (source->handle, source->length());
 
     // Float files are read as they are, whatever their level; integer ones scaled to +-1.
     sf_command (source->handle, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -173,7 +197,9 @@ bool SoundFileSink::write (const juce::AudioBuffer<float>& buffer, int numSample
         integers.resize (end);
         for (size_t i = start; i < end; ++i)
         {
-            const auto step = std::clamp ((double) interleaved[i] * scale + rounding - rounding, -scale, scale - 1.0);
+            const auto x = (double) interleaved[i];
+            const auto offset = dithered && x != 0.0 ? dither.next() : 0.0;
+            const auto step = std::clamp (x * scale + offset + rounding - rounding, -scale, scale - 1.0);
             integers[i] = (int) step * (1 << shift); // within 32 bits: at most 2^(integerBits - 1) steps of 2^shift
         }
     }

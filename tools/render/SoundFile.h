@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dither.h"
 #include "OfflineRender.h"
 
 #include <sndfile.h>
@@ -23,6 +24,9 @@ public:
     int channels() const { return info.channels; }
     double sampleRate() const { return (double) info.samplerate; }
     int format() const { return info.format; } // libsndfile's SF_FORMAT_* container | encoding
+    /** The length the file's header promises, per channel: more than length() when the file
+        was cut short (libsndfile then reads what is there). */
+    juce::int64 headerLength() const { return declaredFrames; }
     /** "FLAC, 24-bit integer", as libsndfile names the container and the encoding. */
     juce::String typeName() const;
 
@@ -32,7 +36,7 @@ private:
     juce::File file;
     SNDFILE* handle = nullptr;
     SF_INFO info {};
-    juce::int64 nextFrame = 0;
+    juce::int64 nextFrame = 0, declaredFrames = 0;
     std::vector<float> interleaved; // the frames read ahead, from cacheStart
     juce::int64 cacheStart = 0;
     int cacheFrames = 0;
@@ -58,13 +62,18 @@ public:
     /** Finishes the header and closes the file; false if anything written so far failed. */
     bool close();
 
+    /** TPDF dither before integer samples are rounded (see TpdfDither); samples that are
+        exactly zero stay zero, so digital silence stays silent. */
+    void ditherIntegers (bool on) { dithered = on; }
+
 private:
     SoundFileSink() = default;
 
     SNDFILE* handle = nullptr;
     int channels = 0;
     int integerBits = 0; // 16, 24 or 32 for integer encodings; 0 for float ones
-    bool ok = true;
+    bool ok = true, dithered = false;
+    TpdfDither dither;
     std::vector<float> interleaved; // the frames not yet handed to libsndfile
     std::vector<int> integers;
     int pendingFrames = 0;
