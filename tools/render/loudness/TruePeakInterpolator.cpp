@@ -21,6 +21,8 @@ using Half = float __attribute__ ((vector_size (half * sizeof (float))));
 // them (a sine at Nyquist: 1 / cos (pi / 8) is 0.69 dB); points under the floor times this
 // cannot hide a crest above it.
 constexpr float refineBelow = 0.9f;
+// The same for points half a step apart: 1 / cos (pi / 4) is 3 dB.
+constexpr float quarterBelow = 0.7f;
 
 [[gnu::always_inline]] inline Half load (const float* x)
 {
@@ -100,6 +102,20 @@ double besselI0 (double x)
     return found;
 }
 
+/** Phases `from` to `to` of the 16 positions whose taps start at x. */
+[[gnu::always_inline]] inline void accumulate (const float* h, const float* x, int from, int to, Half* low, Half* high)
+{
+    for (int k = 0; k < taps; ++k)
+    {
+        const Half early = load (x + k), late = load (x + k + half);
+        for (int p = from; p < to; ++p)
+        {
+            low[p] += h[p * taps + k] * early;
+            high[p] += h[p * taps + k] * late;
+        }
+    }
+}
+
 [[gnu::always_inline]] inline float scanLoop (const Interpolator& f, const Interpolator::Window& window, int n, float floor,
                                               bool rising, float* peaks)
 {
@@ -125,36 +141,40 @@ double besselI0 (double x)
             continue;
         }
 
+        // The half-step points first; the quarter points only where the half grid comes near
+        // the floor (a crest between points half a step apart is at most 3 dB above them).
         Half low[3] {}, high[3] {};
-        for (int k = 0; k < taps; ++k)
-        {
-            const float* from = w + first + 1 + k;
-            const Half early = load (from), late = load (from + half);
-            for (int p = 0; p < 3; ++p)
-            {
-                low[p] += h[p * taps + k] * early;
-                high[p] += h[p * taps + k] * late;
-            }
-        }
+        accumulate (h, w + first + 1, 1, 2, low, high);
 
         const float* centre = w + first + Interpolator::reach;
         const Half s0 = load (centre), s1 = load (centre + half);
-        Half top0 = magnitude (s0), top1 = magnitude (s1);
-        for (int p = 0; p < 3; ++p)
-        {
-            top0 = magnitude (low[p]) > top0 ? magnitude (low[p]) : top0;
-            top1 = magnitude (high[p]) > top1 ? magnitude (high[p]) : top1;
-        }
-        top0 = lane < (float) valid ? top0 : Half {};
-        top1 = lane + half < (float) valid ? top1 : Half {};
+        Half top0 {}, top1 {};
         float top = 0.0f;
-        for (int i = 0; i < half; ++i)
-            top = std::max ({ top, top0[i], top1[i] });
+        const auto highest = [&] (int from, int to) {
+            top0 = magnitude (s0), top1 = magnitude (s1);
+            for (int p = from; p < to; ++p)
+            {
+                top0 = magnitude (low[p]) > top0 ? magnitude (low[p]) : top0;
+                top1 = magnitude (high[p]) > top1 ? magnitude (high[p]) : top1;
+            }
+            top0 = lane < (float) valid ? top0 : Half {};
+            top1 = lane + half < (float) valid ? top1 : Half {};
+            top = 0.0f;
+            for (int i = 0; i < half; ++i)
+                top = std::max ({ top, top0[i], top1[i] });
+        };
+        highest (1, 2);
+        if (top > quarterBelow * limit)
+        {
+            accumulate (h, w + first + 1, 0, 1, low, high);
+            accumulate (h, w + first + 1, 2, 3, low, high);
+            highest (0, 3);
+        }
         if (peaks != nullptr)
             for (int i = 0; i < valid; ++i)
                 peaks[first + i] = i < half ? top0[i] : top1[i - half];
 
-        if (top > refineBelow * limit)
+        if (top > refineBelow * limit) // (so the quarter points are there)
         {
             // the chunk's grid of points, with the one before it and the one after
             float grid[4 * chunk + 2];
