@@ -48,6 +48,18 @@ double besselI0 (double x)
     return sum;
 }
 
+/** The largest of the eight lanes, in three steps of halves. */
+[[gnu::always_inline]] inline float widest (Half v)
+{
+    using Lanes = int __attribute__ ((vector_size (half * sizeof (int))));
+    for (const Lanes order : { Lanes { 4, 5, 6, 7, 0, 1, 2, 3 }, Lanes { 2, 3, 0, 1, 6, 7, 4, 5 }, Lanes { 1, 0, 3, 2, 5, 4, 7, 6 } })
+    {
+        const Half other = __builtin_shuffle (v, order);
+        v = v > other ? v : other;
+    }
+    return v[0];
+}
+
 /** Per chunk of the window: the largest magnitude, and the largest step to the next sample. */
 [[gnu::always_inline]] inline void chunkMaxima (const float* x, int chunks, float* largest, float* step)
 {
@@ -58,11 +70,8 @@ double besselI0 (double x)
         const Half m = magnitude (a0) > magnitude (a1) ? magnitude (a0) : magnitude (a1);
         const Half d0 = magnitude (n0 - a0), d1 = magnitude (n1 - a1);
         const Half d = d0 > d1 ? d0 : d1;
-        float top = 0.0f, steepest = 0.0f;
-        for (int i = 0; i < half; ++i)
-            top = std::max (top, m[i]), steepest = std::max (steepest, d[i]);
-        largest[c] = top;
-        step[c] = steepest;
+        largest[c] = widest (m);
+        step[c] = widest (d);
     }
 }
 
