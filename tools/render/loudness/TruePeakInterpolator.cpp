@@ -273,12 +273,16 @@ TruePeakInterpolator::TruePeakInterpolator (double cutoff)
 
 float TruePeakInterpolator::valueAt (const float* samples, int position, int sub) const
 {
+    // eight lanes at a time, then the lanes added up
     const float* x = samples + position + 1;
     const float* h = table.data() + sub * taps;
-    float sum = 0.0f;
-    for (int k = 0; k < taps; ++k)
-        sum += h[k] * x[k];
-    return sum;
+    Half sum {};
+    for (int k = 0; k < taps; k += half)
+        sum += load (h + k) * load (x + k);
+    float total = 0.0f;
+    for (int i = 0; i < half; ++i)
+        total += sum[i];
+    return total;
 }
 
 float TruePeakInterpolator::scan (const Window& window, int n, float floor, bool rising, float* peaks) const
