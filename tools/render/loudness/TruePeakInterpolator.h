@@ -31,7 +31,6 @@ public:
     /** The coefficients, made once: the meter's, cut off at Nyquist. */
     static const TruePeakInterpolator& get();
 
-
     /** One channel's samples as the interpolator reads them: the last `history` samples, the
         block, and zeros to whole chunks and beyond the taps; with the largest magnitude and
         the largest step between neighbours of each chunk of them. */
