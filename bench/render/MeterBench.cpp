@@ -1,10 +1,12 @@
 // Real-time factor (seconds of audio per second of CPU) of the renderer's loudness meter
 // (integrated loudness, loudness range and true peak) beside libebur128 in the same modes, on
 // 10 s of stereo audio at 48 kHz fed in 512-sample blocks: pink noise, and a steady tone near
-// full scale, on which every stretch of the true-peak interpolation has to be computed.
+// full scale, on which every stretch of the true-peak interpolation has to be computed. And the
+// true-peak limiter on the same two, with its ceiling 6 dB under their peaks.
 #include "render/LoudnessSignals.h"
 
 #include "Loudness.h"
+#include "loudness/TruePeakLimiter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +73,27 @@ void libebur128 (benchmark::State& state)
     }
     label (state);
 }
+void limiter (benchmark::State& state)
+{
+    const auto& original = signal ((int) state.range (0));
+    const float ceiling = 0.5f * original.getMagnitude (0, original.getNumSamples());
+    juce::AudioBuffer<float> audio;
+    for (auto _ : state)
+    {
+        audio.makeCopyOf (original); // limited in place
+        TruePeakLimiter limiter (2, rate, ceiling);
+        for (int at = 0; at < audio.getNumSamples(); at += block)
+        {
+            juce::AudioBuffer<float> piece (audio.getArrayOfWritePointers(), 2, at, std::min (block, audio.getNumSamples() - at));
+            limiter.process (piece.getArrayOfWritePointers(), piece.getNumSamples());
+        }
+        benchmark::DoNotOptimize (limiter.deepestGain());
+    }
+    label (state);
+}
 } // namespace
 
+BENCHMARK (limiter)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (ours)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (libebur128)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,10 +2,26 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <random>
 
 namespace loudnesstest
 {
+/** `seconds` of `channels` made by f (channel, time in seconds). */
+inline juce::AudioBuffer<float> made (int channels, double rate, double seconds, const std::function<float (int ch, double t)>& f)
+{
+    juce::AudioBuffer<float> b (channels, (int) (seconds * rate));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, f (ch, i / rate));
+    return b;
+}
+
+inline float tone (double t, double hz, double amplitude, double phase = 0.0)
+{
+    return (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz * t + phase));
+}
+
 /** Pink noise (white noise through a sum of one-pole low-passes, within about 0.5 dB of -3 dB
     an octave from 10 Hz up), with an RMS of about `level`. */
 inline juce::AudioBuffer<float> pinkNoise (int channels, int samples, float level = 0.1f, unsigned seed = 3)

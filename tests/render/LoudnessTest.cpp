@@ -44,21 +44,8 @@ Loudness measured (const juce::AudioBuffer<float>& audio, double rate)
     return meter.result();
 }
 
-juce::AudioBuffer<float> made (int channels, double rate, double seconds, const std::function<float (int ch, double t)>& f)
-{
-    juce::AudioBuffer<float> b (channels, (int) (seconds * rate));
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            b.setSample (ch, i, f (ch, i / rate));
-    return b;
-}
-
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-float tone (double t, double hz, double amplitude)
-{
-    return (float) (amplitude * std::sin (twoPi * hz * t));
-}
+using loudnesstest::made;
+using loudnesstest::tone;
 } // namespace
 
 TEST (Loudness, AgreesWithLibebur128)
@@ -117,7 +104,10 @@ TEST (Loudness, AgreesWithLibebur128)
         const auto ours = measured (c.audio, c.rate);
         EXPECT_PRED2 (near, ours.integrated, expected.integrated);
         EXPECT_PRED2 (near, ours.range, expected.range);
-        EXPECT_PRED2 (near, dB (ours.truePeak), dB (expected.truePeak));
+        // libebur128's true peak is BS.1770's short interpolator at four points a step, which
+        // reads crests near Nyquist up to 0.8 dB low; ours is held to a long one at 16 points
+        // a step in TruePeakTest.cpp. It is never below libebur128's by more than its error.
+        EXPECT_GE (dB (ours.truePeak), dB (expected.truePeak) - 0.1);
     }
 }
 

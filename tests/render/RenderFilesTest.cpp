@@ -2,6 +2,7 @@
 #include "state/ParameterIds.h"
 
 #include "Loudness.h"
+#include "loudness/LoudnessDelivery.h"
 
 namespace
 {
@@ -409,9 +410,10 @@ TEST_F (RenderAutomation, BadPointsAreRefusedBeforeAnythingIsWritten)
     }
 }
 
-TEST_F (RenderLoudness, MeetsTheTargetUnderTheCeiling)
+TEST_F (RenderLoudness, WithoutTheLimiterHoldsTheGainBackToTheCeiling)
 {
-    // The built-in demo (drums and bass) through a compressor: music-like, with peaks.
+    // The built-in demo (drums and bass) through a compressor: music-like, with peaks. The gain
+    // alone, as --no-limiter asks (the limiter's own renders: LoudnessTargetTest.cpp).
     const juce::StringArray settings { "--set", "Pop=12", "--set", "os=2x" };
     auto plain = juce::StringArray { file ("plain.wav").getFullPathName() };
     plain.addArray (settings);
@@ -437,7 +439,7 @@ TEST_F (RenderLoudness, MeetsTheTargetUnderTheCeiling)
     {
         SCOPED_TRACE (c.name);
         const auto out = file (c.name), json = file ("match.json");
-        auto args = juce::StringArray { out.getFullPathName(), "--target-lufs", c.target, "--json", json.getFullPathName() };
+        auto args = juce::StringArray { out.getFullPathName(), "--target-lufs", c.target, "--json", json.getFullPathName(), "--no-limiter" };
         args.addArray (settings);
         if (c.ceiling != nullptr)
             args.addArray ({ "--true-peak-ceiling", c.ceiling });
@@ -453,12 +455,12 @@ TEST_F (RenderLoudness, MeetsTheTargetUnderTheCeiling)
         // The gain stated is the one applied: the plug-in's own render, that much louder.
         EXPECT_NEAR (loudness - plainLoudness, gain, 0.02);
         EXPECT_NEAR (truePeak - plainPeak, gain, 0.05);
-        EXPECT_LE (truePeak, ceiling + 0.01) << "at or under the ceiling";
+        EXPECT_LE (truePeak, ceiling) << "at or under the ceiling";
         EXPECT_EQ ((bool) match["limitedByCeiling"], c.heldBack);
         if (c.heldBack)
         {
             EXPECT_LT (loudness, target - 0.1);
-            EXPECT_NEAR (truePeak, ceiling, 0.05);
+            EXPECT_NEAR (truePeak, ceiling - LoudnessDelivery::margin, 0.01) << "held just under the ceiling";
             EXPECT_NEAR ((double) match["wantedGainDb"], target - plainLoudness, 0.02);
             EXPECT_NE (r.out.find ("held back by the ceiling from " + juce::String ((double) match["wantedGainDb"], 1).toStdString() + " dB"), std::string::npos) << r.out;
         }

@@ -192,7 +192,7 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
         << rightAligned ("GR FET", 10) << rightAligned ("GR total", 10);
     const bool matched = std::any_of (jobs.begin(), jobs.end(), [] (auto& j) { return j->stats.loudnessMatch.applied; });
     if (matched)
-        out << rightAligned ("gain", 10);
+        out << rightAligned ("gain", 10) << rightAligned ("limiter", 10);
     out << rightAligned ("time", 10) << "\n";
 
     for (auto& job : jobs)
@@ -215,7 +215,8 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
             << rightAligned (juce::String (s.deepestFetReduction, 1) + " dB", 10)
             << rightAligned (juce::String (s.deepestTotalReduction, 1) + " dB", 10);
         if (matched)
-            out << rightAligned (juce::String (s.loudnessMatch.gainDb, 1) + (s.loudnessMatch.limitedByCeiling ? " dB*" : " dB"), 10);
+            out << rightAligned (juce::String (s.loudnessMatch.gainDb, 1) + (s.loudnessMatch.limitedByCeiling ? " dB*" : " dB"), 10)
+                << rightAligned (s.loudnessMatch.limited ? juce::String (s.loudnessMatch.deepestLimitDb, 1) + " dB" : juce::String ("-"), 10);
         out << rightAligned (juce::String (job->seconds, 2) + " s", 10) << "\n";
     }
 
@@ -226,7 +227,8 @@ void printSummary (const std::vector<std::unique_ptr<Job>>& jobs, double totalSe
     out << "\n";
     out << "samples: " << OutputFormat::describe (settings.samples, settings.dither) << "\n";
     if (matched)
-        out << "gain: after the plug-in, to the loudness target; * held back by the true-peak ceiling\n";
+        out << "gain: after the plug-in, to the loudness target; * held back by the true-peak ceiling (--no-limiter);\n"
+               "limiter: the true-peak limiter's deepest gain reduction\n";
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "FileRender.h"
 
-#include "BlockLevels.h"
 #include "InterruptCleanup.h"
+#include "loudness/LoudnessDelivery.h"
 
 namespace
 {
@@ -20,44 +20,6 @@ std::function<void (double)> scaledProgress (const RenderOptions& options, doubl
     if (! options.progress)
         return {};
     return [progress = options.progress, from, to] (double f) { progress (from + (to - from) * f); };
-}
-
-/** Copies the rendered float file into `sink` with `gain`, measuring what is written into the
-    output's figures of `stats` (and its trace's output peaks). */
-bool copyWithGain (SampleSource& rendered, SampleSink& sink, int channels, double sampleRate, float gain, int block,
-                   const std::function<void (double)>& progress, RenderStats& stats)
-{
-    stats.outputPeak = 0.0f;
-    stats.outputSumSquares = 0.0;
-    stats.outputSamples = 0;
-    LoudnessMeter loudness (channels, sampleRate);
-    juce::AudioBuffer<float> buffer (channels, block);
-    const auto length = rendered.length();
-
-    for (juce::int64 position = 0; position < length; position += block)
-    {
-        const int n = (int) std::min<juce::int64> (block, length - position);
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), channels, 0, n);
-        if (! rendered.read (piece, position))
-            return false;
-        piece.applyGain (gain);
-
-        addLevels (piece, 0, n, stats.outputPeak, stats.outputSumSquares);
-        stats.outputSamples += n;
-        loudness.add (piece, 0, n);
-
-        if (! sink.write (piece, n))
-            return false;
-        if (progress)
-            progress ((double) (position + n) / (double) length);
-    }
-
-    // The plot's output peaks scale with the gain.
-    for (auto& point : stats.trace)
-        point.outputPeak *= gain;
-
-    stats.outputLoudness = loudness.result();
-    return true;
 }
 } // namespace
 
@@ -184,15 +146,11 @@ bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int
                 return failed (source, *floatSink);
         }
 
-        stats.loudnessMatch = matchLoudness (stats.outputLoudness, options.targetLoudness, options.truePeakCeiling);
-
-        // Second pass: that file, with the gain, into the output.
+        // Then that file, with the gain (and the limiter where the ceiling needs it), into the output.
         auto renderedSamples = SoundFileSource::open (intermediate.getFile(), error);
         if (renderedSamples == nullptr)
             return false;
-        const auto gain = (float) juce::Decibels::decibelsToGain (stats.loudnessMatch.gainDb, -1000.0);
-        if (! copyWithGain (*renderedSamples, *sink, channels, sampleRate, gain, juce::jmax (1, options.blockSize),
-                            scaledProgress (options, 0.8, 1.0), stats))
+        if (! LoudnessDelivery::deliver (*renderedSamples, *sink, channels, sampleRate, options, scaledProgress (options, 0.8, 1.0), stats))
             return failed (*renderedSamples, *sink);
         rendered = true;
     }

@@ -32,11 +32,10 @@ struct RenderInput
     render is complete, so a failure never leaves a partial file. Without `replaceExisting`
     an existing target is left as it is and the render fails.
 
-    With a loudness target in `options` it takes two passes: the plug-in's output goes to a
-    hidden float file beside the target while its loudness and true peak are measured, then
-    that file is copied into the target with the one gain that meets the target (or the
-    true-peak ceiling, whichever needs less), and the output's figures in `stats` are those of
-    the file written. */
+    With a loudness target in `options` the plug-in's output goes to a hidden float file beside
+    the target while its loudness and true peak are measured, then that file is brought to the
+    target in the target file by LoudnessDelivery (a gain, and the true-peak limiter where the
+    ceiling needs it), and the output's figures in `stats` are those of the file written. */
 bool renderToFile (GuipluginAudioProcessor& processor, SampleSource& source, int channels, double sampleRate,
                    const juce::File& target, const OutputFormat& format, bool replaceExisting,
                    const RenderOptions& options, RenderStats& stats, juce::String& error);

@@ -37,6 +37,8 @@ public:
 
     void add (const juce::AudioBuffer<float>& buffer, int start, int numSamples);
     Loudness result() const;
+    /** The K-weighted energies so far, for loudness over shorter spans. */
+    const KWeightedEnergy& weighted() const { return energy; }
 
 private:
     KWeightedEnergy energy;

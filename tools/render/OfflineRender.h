@@ -32,6 +32,9 @@ struct RenderStats
     {
         float inputPeak, outputPeak, vcaReduction, fetReduction;
         float keyPeak = 0.0f; // the side-chain key's, when there is one
+        // With a loudness target, of the file written: the block's true peak, the short-term
+        // loudness (LUFS, the 3 s up to the block's end) and the limiter's deepest gain (dB).
+        float outputTruePeak = 0.0f, shortTermLoudness = -HUGE_VALF, limiterReduction = 0.0f;
         float totalReduction() const noexcept { return vcaReduction + fetReduction; }
     };
     std::vector<Point> trace;
@@ -39,14 +42,19 @@ struct RenderStats
     int traceBlockSize = 512;
 
     /** The gain after the plug-in that matched a loudness target: what the target asked for, and
-        what was applied (less when the true-peak ceiling held it back). */
+        what was applied (less when the true-peak ceiling held it back; more when the limiter
+        after it took the peaks down). */
     struct LoudnessMatch
     {
         bool applied = false;
         double target = 0.0, ceiling = 0.0; // LUFS, dBTP
         double wantedGainDb = 0.0, gainDb = 0.0;
-        bool limitedByCeiling = false;
-        bool silent = false; // no loudness to match: no gain
+        bool limitedByCeiling = false;   // the gain was held back (--no-limiter)
+        bool silent = false;             // no loudness to match: no gain
+        bool limited = false;            // the true-peak limiter ran
+        double deepestLimitDb = 0.0;     // the limiter's deepest gain reduction (0 or below)
+        double secondsBeyondOneDb = 0.0; // how long it took more than 1 dB off
+        int passes = 0;                  // passes over the plug-in's output to find the gain
     } loudnessMatch;
 
     float inputRms() const;
@@ -66,6 +74,9 @@ struct RenderOptions
         dBTP (see renderToFile). */
     double targetLoudness = std::numeric_limits<double>::quiet_NaN();
     double truePeakCeiling = -1.0;
+    /** When the gain would break the ceiling: a true-peak limiter after it (the target is met),
+        or, without, the gain held back (the output stays quieter). */
+    bool limiter = true;
     /** A side-chain key of one or two channels at the input's rate, read beside the input
         (silence past its end); the compressors detect on it. */
     SampleSource* key = nullptr;

@@ -52,9 +52,10 @@ const char* const usage =
     "                     at that exact sample (repeatable)\n"
     "  --automation FILE  automation from a CSV file: time,parameter,value per line, \",ramp\" at the end\n"
     "                     of a line ramps from that parameter's previous point\n"
-    "  --target-lufs L    a gain after the plug-in brings the output's integrated loudness to L LUFS,\n"
-    "                     less if its true peak would exceed the ceiling (never a limiter)\n"
+    "  --target-lufs L    a gain after the plug-in brings the output's integrated loudness to L LUFS;\n"
+    "                     where that would put the true peak above the ceiling, a true-peak limiter follows it\n"
     "  --true-peak-ceiling D   the ceiling for --target-lufs, dBTP (default -1)\n"
+    "  --no-limiter       never limit: hold the gain back to the ceiling instead (the output stays quieter)\n"
     "  --json FILE        also write the summary as JSON (- for standard output, instead of the text)\n"
     "  --block N          host block size (default 512)\n"
     "  --no-latency-compensation   keep the oversampling delay in the output\n"
@@ -73,7 +74,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> automationPoints; // --at TIME, NAME=VALUE
     juce::String format, json;
     bool floatOutput = false, float64Output = false, compensate = true, quiet = false, listParams = false, listPresets = false, help = false, version = false, force = false;
-    bool jobsGiven = false, ceilingGiven = false, dither = true, ditherGiven = false;
+    bool jobsGiven = false, ceilingGiven = false, dither = true, ditherGiven = false, noLimiter = false;
     int bits = 0; // 16 or 24 when given
     int block = 512, jobs = juce::SystemStats::getNumCpus();
     double targetLufs = std::numeric_limits<double>::quiet_NaN(), ceiling = -1.0;
@@ -208,6 +209,7 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
             o.dither = value == "tpdf";
             o.ditherGiven = true;
         }
+        else if (a == "--no-limiter") o.noLimiter = true;
         else if (a == "--force") o.force = true;
         else if (a == "--float") o.floatOutput = true;
         else if (a == "--float64") o.float64Output = true;
@@ -230,6 +232,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         return (error = juce::String (o.bits != 0 ? "--bits" : "--dither") + " goes with integer samples, not with --float or --float64"), false;
     if (o.ceilingGiven && ! std::isfinite (o.targetLufs))
         return (error = "--true-peak-ceiling goes with --target-lufs"), false;
+    if (o.noLimiter && ! std::isfinite (o.targetLufs))
+        return (error = "--no-limiter goes with --target-lufs"), false;
 
     if (o.outDir != juce::File())
     {
@@ -272,6 +276,15 @@ bool checkAssignments (const juce::StringArray& texts, GuipluginAudioProcessor& 
             return false;
     }
     return true;
+}
+
+/** What the true-peak limiter did, or nothing when it did not run. */
+juce::String limiterLine (const RenderStats::LoudnessMatch& m)
+{
+    if (! m.limited)
+        return {};
+    return "  true-peak limiter  deepest " + juce::String (m.deepestLimitDb, 1) + " dB, more than 1 dB for "
+           + juce::String (m.secondsBeyondOneDb, 2) + " s\n";
 }
 
 /** No output (audio, plot or summary) may replace a file the render reads. */
@@ -387,6 +400,7 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
     options.compensateLatency = o.compensate;
     options.targetLoudness = o.targetLufs;
     options.truePeakCeiling = o.ceiling;
+    options.limiter = ! o.noLimiter;
 
     for (const auto& [time, assignment] : o.automationPoints)
     {
@@ -567,7 +581,8 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
                 out << "no loudness to match, gain 0.0 dB\n";
             else
                 out << "gain " << juce::String (m.gainDb, 1) << " dB"
-                    << (m.limitedByCeiling ? " (held back by the ceiling from " + juce::String (m.wantedGainDb, 1) + " dB)" : juce::String()) << "\n";
+                    << (m.limitedByCeiling ? " (held back by the ceiling from " + juce::String (m.wantedGainDb, 1) + " dB)" : juce::String()) << "\n"
+                    << limiterLine (m);
         }
         if (stats.keyed)
             out << "  key     " << o.key.getFileName() << " (" << (key.file.channels == 1 ? "mono" : "stereo")

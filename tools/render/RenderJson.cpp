@@ -74,6 +74,11 @@ juce::var RenderJson::file (const juce::String& input, const juce::File& output,
         match->setProperty ("wantedGainDb", m.silent ? juce::var() : juce::var (m.wantedGainDb));
         match->setProperty ("gainDb", m.gainDb);
         match->setProperty ("limitedByCeiling", m.limitedByCeiling);
+        auto* limiter = new juce::DynamicObject();
+        limiter->setProperty ("limited", m.limited);
+        limiter->setProperty ("deepestReductionDb", m.deepestLimitDb);
+        limiter->setProperty ("secondsBeyond1Db", m.secondsBeyondOneDb);
+        match->setProperty ("limiter", limiter);
         o->setProperty ("loudnessMatch", match);
     }
     return o;
@@ -111,6 +116,7 @@ juce::var RenderJson::settings (juce::AudioProcessor& configured, const juce::St
     o->setProperty ("latencyCompensation", options.compensateLatency);
     o->setProperty ("targetLufs", number (options.targetLoudness));
     o->setProperty ("truePeakCeilingDbtp", options.hasLoudnessTarget() ? juce::var (options.truePeakCeiling) : juce::var());
+    o->setProperty ("limiter", options.hasLoudnessTarget() ? juce::var (options.limiter) : juce::var());
     return o;
 }
 

@@ -5,6 +5,7 @@ namespace
 const juce::Colour background (0xff14141c), grid (0xff2c2c3a), text (0xffb8b8c8);
 const juce::Colour inputColour (0xff6a6a80), outputColour (0xff27e0e6), keyColour (0xff8cf05a);
 const juce::Colour vcaColour (0xffe83fd0), fetColour (0xffffb020), totalColour (0xffdcd2ff);
+const juce::Colour loudnessColour (0xfff0e040), limiterColour (0xffff4a4a);
 
 float toDb (float level) { return juce::Decibels::gainToDecibels (level, -60.0f); }
 
@@ -64,6 +65,8 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
     juce::Graphics g (image);
     g.fillAll (background);
 
+    const auto& match = stats.loudnessMatch;
+    const bool target = match.applied && ! match.silent; // the output's loudness and true peak against the target
     const float left = 70.0f, right = (float) width - 20.0f;
     const juce::Rectangle<float> levels (left, 36.0f, right - left, (float) height * 0.55f);
     const juce::Rectangle<float> reduction (left, levels.getBottom() + 40.0f, right - left,
@@ -71,13 +74,16 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
 
     g.setColour (text);
     g.setFont (15.0f);
-    g.drawText (stats.keyed ? "Peak level (dBFS): input grey, side-chain key green, output cyan" : "Peak level (dBFS): input grey, output cyan",
+    g.drawText (target        ? "Input peak (dBFS) grey; output true peak (dBTP) cyan under the ceiling, red; short-term loudness (LUFS) yellow, the target dashed"
+                : stats.keyed ? "Peak level (dBFS): input grey, side-chain key green, output cyan"
+                              : "Peak level (dBFS): input grey, output cyan",
                 levels.withY (10.0f).withHeight (20.0f), juce::Justification::left);
-    g.drawText ("Gain reduction (dB), deepest per block: VCA (Pop) magenta, FET (Crush) amber, total shaded",
+    g.drawText (juce::String ("Gain reduction (dB), deepest per block: VCA (Pop) magenta, FET (Crush) amber, total shaded")
+                    + (match.limited ? ", true-peak limiter red" : ""),
                 reduction.translated (0.0f, -28.0f).withHeight (20.0f), juce::Justification::left);
 
     drawScale (g, levels, -60.0f, 12.0f, 12.0f, "");
-    const float deepest = juce::jmin (-6.0f, std::floor (stats.deepestTotalReduction / 6.0f) * 6.0f);
+    const float deepest = juce::jmin (-6.0f, std::floor (juce::jmin (stats.deepestTotalReduction, (float) match.deepestLimitDb) / 6.0f) * 6.0f);
     drawScale (g, reduction, deepest, 0.0f, -deepest / 3.0f, "");
 
     g.setColour (inputColour.withAlpha (0.8f));
@@ -90,8 +96,25 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
                       juce::PathStrokeType (1.2f));
     }
     g.setColour (outputColour);
-    g.strokePath (columnEnvelope (stats, levels, -60.0f, 12.0f, [] (auto& p) { return toDb (p.outputPeak); }),
+    g.strokePath (columnEnvelope (stats, levels, -60.0f, 12.0f, [target] (auto& p) { return toDb (target ? p.outputTruePeak : p.outputPeak); }),
                   juce::PathStrokeType (1.2f));
+    if (target)
+    {
+        const auto at = [&] (double value) { return juce::jmap ((float) value, -60.0f, 12.0f, levels.getBottom(), levels.getY()); };
+        g.setColour (limiterColour);
+        g.drawHorizontalLine ((int) at (match.ceiling), levels.getX(), levels.getRight());
+        g.setColour (loudnessColour);
+        g.strokePath (columnEnvelope (
+                          stats, levels, -60.0f, 12.0f, [] (auto& p) { return juce::jmax (-60.0f, p.shortTermLoudness); }, false),
+                      juce::PathStrokeType (1.6f));
+        juce::Path line;
+        line.startNewSubPath (levels.getX(), at (match.target));
+        line.lineTo (levels.getRight(), at (match.target));
+        const float dashes[] = { 6.0f, 5.0f };
+        juce::Path dashed;
+        juce::PathStrokeType (1.2f).createDashedStroke (dashed, line, dashes, 2);
+        g.fillPath (dashed);
+    }
 
     // Gain reduction hangs from the 0 dB line: plot its depth upside down.
     const auto flip = juce::AffineTransform::verticalFlip (reduction.getY() * 2.0f + reduction.getHeight());
@@ -99,9 +122,12 @@ juce::Image plotRender (const RenderStats& stats, double sampleRate, int width, 
     g.setColour (totalColour.withAlpha (0.35f));
     g.fillPath (total, flip);
     const std::pair<float RenderStats::Point::*, juce::Colour> parts[] = { { &RenderStats::Point::vcaReduction, vcaColour },
-                                                                           { &RenderStats::Point::fetReduction, fetColour } };
+                                                                           { &RenderStats::Point::fetReduction, fetColour },
+                                                                           { &RenderStats::Point::limiterReduction, limiterColour } };
     for (const auto& [member, colour] : parts)
     {
+        if (member == &RenderStats::Point::limiterReduction && ! match.limited)
+            continue;
         auto line = columnEnvelope (
             stats, reduction, 0.0f, -deepest, [member = member] (auto& p) { return -(p.*member); }, false);
         g.setColour (colour);
