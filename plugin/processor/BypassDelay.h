@@ -97,7 +97,7 @@ private:
     static float readBetween (const float* at, float delay) noexcept
     {
         const int whole = static_cast<int> (delay);
-        const int base = juce::jmax (0, whole - 1); // the newest of the four, in samples back
+        const int base = juce::jmax (0, whole - 1);        // the newest of the four, in samples back
         const float t = delay - static_cast<float> (base); // 0..3 past it
         const float* p = at - base;
         const float y0 = p[0], y1 = p[-1], y2 = p[-2], y3 = p[-3];

@@ -59,7 +59,8 @@ juce::File lv2Bundle() { return bundle ("TARVO2_LV2_BUNDLE", TARVO2_LV2_BUNDLE);
 
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
-    return info.param == Format::vst3 ? "VST3" : info.param == Format::lv2 ? "LV2" : "LV2SideChain";
+    return info.param == Format::vst3 ? "VST3" : info.param == Format::lv2 ? "LV2"
+                                                                           : "LV2SideChain";
 }
 
 class HostedPlugin : public ::testing::TestWithParam<Format>
@@ -188,9 +189,7 @@ TEST_P (HostedPlugin, ReportsIdentityParametersAndBuses)
             if (symbol.isNotEmpty() && index >= 0)
                 indexOf[symbol] = index;
         }
-        const std::map<juce::String, int> before { { "audio_in_1", 0 }, { "audio_in_2", 1 }, { "audio_out_1", 2 }, { "audio_out_2", 3 },
-                                                   { "in", 4 },         { "out", 5 },        { "latency", 6 },     { "freeWheeling", 7 },
-                                                   { "enabled", 8 } };
+        const std::map<juce::String, int> before { { "audio_in_1", 0 }, { "audio_in_2", 1 }, { "audio_out_1", 2 }, { "audio_out_2", 3 }, { "in", 4 }, { "out", 5 }, { "latency", 6 }, { "freeWheeling", 7 }, { "enabled", 8 } };
         for (const auto& [symbol, i] : before)
             EXPECT_EQ (indexOf[symbol], i) << symbol;
         EXPECT_EQ (indexOf.count ("audio_in_3"), 0u);

@@ -170,15 +170,12 @@ TEST_F (RenderTrust, WhatIsWrongWithTheInputsIsSaid)
     };
     const auto in = input.getFullPathName(), o = out.getFullPathName();
     const Case cases[] = {
-        { "truncated input", { truncated.getFullPathName(), o, "--json", json.getFullPathName() }, 0,
-          "warning: " + truncated.getFullPathName() + " is shorter than its header says: 0.17 s of 6.00 s", true },
-        { "automation point past the end, in a file", { in, o, "--automation", late.getFullPathName() }, 2,
-          "late.csv line 2: 99 is past the end of the input (6.00 s, 288000 samples)", false },
+        { "truncated input", { truncated.getFullPathName(), o, "--json", json.getFullPathName() }, 0, "warning: " + truncated.getFullPathName() + " is shorter than its header says: 0.17 s of 6.00 s", true },
+        { "automation point past the end, in a file", { in, o, "--automation", late.getFullPathName() }, 2, "late.csv line 2: 99 is past the end of the input (6.00 s, 288000 samples)", false },
         { "automation point past the end, with --at", { in, o, "--at", "288000s", "Pop=20" }, 2, "--at 288000s: 288000s is past the end", false },
         { "key without samples", { in, o, "--key", empty.getFullPathName() }, 1, "empty.wav holds no samples", false },
         { "key of no bytes", { in, o, "--key", zeroBytes.getFullPathName() }, 1, "key: cannot read", false },
-        { "key shorter than the input", { in, o, "--key", shortKey.getFullPathName(), "--json", json.getFullPathName() }, 0,
-          "warning: key " + shortKey.getFullPathName() + " is shorter than the input (1.00 s of 6.00 s): silence after its end", true },
+        { "key shorter than the input", { in, o, "--key", shortKey.getFullPathName(), "--json", json.getFullPathName() }, 0, "warning: key " + shortKey.getFullPathName() + " is shorter than the input (1.00 s of 6.00 s): silence after its end", true },
     };
 
     for (const auto& c : cases)

@@ -159,7 +159,8 @@ private:
             const auto state = job->state.load (std::memory_order_acquire);
             const bool over = state == JobState::done || state == JobState::failed;
             finished += over ? 1 : 0;
-            done += over ? 1.0 : state == JobState::running ? (double) job->fraction.load (std::memory_order_relaxed) : 0.0;
+            done += over ? 1.0 : state == JobState::running ? (double) job->fraction.load (std::memory_order_relaxed)
+                                                            : 0.0;
         }
         const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         err << "  " << finished << " of " << (int) jobs.size() << " files done  " << progressTiming (elapsed, done / (double) jobs.size()) << "\n";

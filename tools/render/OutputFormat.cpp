@@ -33,8 +33,8 @@ bool OutputFormat::forFile (const juce::File& target, Samples samples, OutputFor
 
 int OutputFormat::libsndfileFormat (juce::int64 numSamples, int numChannels) const
 {
-    const int encoding = samples == Samples::float64   ? SF_FORMAT_DOUBLE
-                         : samples == Samples::float32 ? SF_FORMAT_FLOAT
+    const int encoding = samples == Samples::float64     ? SF_FORMAT_DOUBLE
+                         : samples == Samples::float32   ? SF_FORMAT_FLOAT
                          : samples == Samples::integer16 ? SF_FORMAT_PCM_16
                                                          : SF_FORMAT_PCM_24;
 

@@ -68,7 +68,7 @@ struct Options
 {
     juce::StringArray positional, assignments;
     juce::File plot, outDir, key;
-    juce::String preset; // a file or a preset's name
+    juce::String preset;     // a file or a preset's name
     PresetEntry presetEntry; // what it names, once found
     juce::Array<juce::File> automationFiles;
     std::vector<std::pair<juce::String, juce::String>> automationPoints; // --at TIME, NAME=VALUE
@@ -82,8 +82,8 @@ struct Options
     OutputFormat::Samples samples() const
     {
         return float64Output ? OutputFormat::Samples::float64 : floatOutput ? OutputFormat::Samples::float32
-                             : bits == 16  ? OutputFormat::Samples::integer16
-                                           : OutputFormat::Samples::integer24;
+                                                            : bits == 16    ? OutputFormat::Samples::integer16
+                                                                            : OutputFormat::Samples::integer24;
     }
 };
 
@@ -466,8 +466,10 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
     if (toStream)
         outputSpool.emplace (".wav");
     const auto outputFile = toStream ? outputSpool->file : fileFromArgument (o.positional[o.positional.size() - 1]);
-    const auto inputFile = demo ? juce::File() : fromStream ? inputSpool->file : fileFromArgument (o.positional[0]);
-    const auto inputName = demo ? juce::String ("built-in demo") : fromStream ? juce::String ("-") : inputFile.getFullPathName();
+    const auto inputFile = demo ? juce::File() : fromStream ? inputSpool->file
+                                                            : fileFromArgument (o.positional[0]);
+    const auto inputName = demo ? juce::String ("built-in demo") : fromStream ? juce::String ("-")
+                                                                              : inputFile.getFullPathName();
 
     OutputFormat format;
     if (! OutputFormat::forFile (outputFile, o.samples(), format, error))
@@ -559,7 +561,9 @@ int run (Options& o, std::ostream& out, std::ostream& err, bool interactive, std
 
     if (! quiet)
     {
-        out << (demo ? juce::String ("built-in demo") : fromStream ? juce::String ("standard input") : inputFile.getFileName()) << " -> "
+        out << (demo ? juce::String ("built-in demo") : fromStream ? juce::String ("standard input")
+                                                                   : inputFile.getFileName())
+            << " -> "
             << (toStream ? juce::String ("standard output") : outputFile.getFileName())
             << "  (" << juce::String (rate, 0) << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
             << juce::String ((double) stats.inputSamples / rate, 2) << " s)\n"
