@@ -365,10 +365,11 @@ TEST_F (RenderTrust, ValuesAreTakenWithTheirUnits)
         }
         ASSERT_EQ (r.code, 0) << r.err;
         ASSERT_EQ (run ({ input, b.getFullPathName(), "--set", c.plain, "--float", "--quiet" }).code, 0);
-        juce::MemoryBlock bytesA, bytesB;
-        a.loadFileAsData (bytesA);
-        b.loadFileAsData (bytesB);
-        EXPECT_EQ (bytesA, bytesB);
+        // The samples, bit for bit (the files' PEAK chunks hold the second each was written in).
+        const auto samplesA = readWav (a), samplesB = readWav (b);
+        ASSERT_EQ (samplesA.getNumSamples(), samplesB.getNumSamples());
+        for (int ch = 0; ch < samplesA.getNumChannels(); ++ch)
+            EXPECT_EQ (memcmp (samplesA.getReadPointer (ch), samplesB.getReadPointer (ch), sizeof (float) * (size_t) samplesA.getNumSamples()), 0);
     }
 
     const auto list = run ({ "--list-params" });
