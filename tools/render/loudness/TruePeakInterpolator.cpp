@@ -48,16 +48,13 @@ double besselI0 (double x)
     return sum;
 }
 
-/** The largest of the eight lanes, in three steps of halves. */
+/** The largest of the lanes (a loop both GCC and clang turn into a horizontal maximum). */
 [[gnu::always_inline]] inline float widest (Half v)
 {
-    using Lanes = int __attribute__ ((vector_size (half * sizeof (int))));
-    for (const Lanes order : { Lanes { 4, 5, 6, 7, 0, 1, 2, 3 }, Lanes { 2, 3, 0, 1, 6, 7, 4, 5 }, Lanes { 1, 0, 3, 2, 5, 4, 7, 6 } })
-    {
-        const Half other = __builtin_shuffle (v, order);
-        v = v > other ? v : other;
-    }
-    return v[0];
+    float w = v[0];
+    for (int i = 1; i < half; ++i)
+        w = v[i] > w ? v[i] : w;
+    return w;
 }
 
 /** Per chunk of the window: the largest magnitude, and the largest step to the next sample. */
