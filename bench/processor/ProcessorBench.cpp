@@ -139,7 +139,7 @@ void NaiveReference (benchmark::State& state)
 }
 
 /** JUCE's oversampler up and down, with the plug-in's half-band IIR filters (second argument 0)
-    or the linear-phase half-band FIR filters of the same specification (1), for their costs
+    or the linear-phase half-band FIR filters with the same pass band and attenuation (1), for their costs
     side by side, with each one's latency (host samples) as a counter. */
 void OversamplerOnly (benchmark::State& state)
 {

@@ -41,7 +41,7 @@ public:
     void recover (const StageSetup&) noexcept { reset(); }
     void flushTinyStates() noexcept {}
 
-    /** JUCE's latency figure for the design: the filters' group delay at 0 Hz. */
+    /** JUCE's latency figure for these filters: their group delay at 0 Hz. */
     float getLatencyInSamples() const noexcept { return latency; }
 
     /** The phase delay of up-sampling and then down-sampling, in samples of the rate before
